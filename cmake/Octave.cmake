@@ -1,0 +1,1 @@
+# The Octave bridge and the Octave folder are added here when Octave is found.

@@ -1,0 +1,186 @@
+// libmx of the stand-in host.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include "host/standin/standin.h"
+
+struct mxArray {
+  standin::ClassId cls;
+  bool complex = false;
+  bool sparse = false;
+  std::vector<std::size_t> dims;
+  std::vector<int> dims32;  // what mxGetDimensions_700 hands out
+  std::size_t stored = 0;   // elements behind each data pointer
+  void* re = nullptr;
+  void* im = nullptr;
+};
+
+namespace standin {
+
+HostError::~HostError() = default;
+
+namespace {
+
+bool g_in_call = false;
+std::vector<mxArray*> g_created;
+
+std::size_t element_size(ClassId c) {
+  switch (c) {
+    case ClassId::Logical:
+    case ClassId::Int8:
+    case ClassId::UInt8:
+      return 1;
+    case ClassId::Char:
+    case ClassId::Int16:
+    case ClassId::UInt16:
+      return 2;
+    case ClassId::Single:
+    case ClassId::Int32:
+    case ClassId::UInt32:
+      return 4;
+    case ClassId::Double:
+    case ClassId::Int64:
+    case ClassId::UInt64:
+      return 8;
+  }
+  throw HostError("stand-in host: unknown class code");
+}
+
+// Exact-size blocks, so a checker sees any read past the end; calloc leaves
+// the pages of a huge array untouched until they are used.
+void* allocate(std::size_t count, std::size_t size) {
+  if (count == 0) return nullptr;
+  void* p = std::calloc(count, size);
+  if (p == nullptr) throw std::bad_alloc();
+  return p;
+}
+
+mxArray* track(mxArray* a) {
+  if (g_in_call) g_created.push_back(a);
+  return a;
+}
+
+double to_double(const void* data, ClassId c) {
+  switch (c) {
+    case ClassId::Double: return *static_cast<const double*>(data);
+    case ClassId::Single: return *static_cast<const float*>(data);
+    case ClassId::Int8: return *static_cast<const std::int8_t*>(data);
+    case ClassId::UInt8:
+    case ClassId::Logical: return *static_cast<const std::uint8_t*>(data);
+    case ClassId::Int16: return *static_cast<const std::int16_t*>(data);
+    case ClassId::UInt16:
+    case ClassId::Char: return *static_cast<const std::uint16_t*>(data);
+    case ClassId::Int32: return *static_cast<const std::int32_t*>(data);
+    case ClassId::UInt32: return *static_cast<const std::uint32_t*>(data);
+    case ClassId::Int64: return static_cast<double>(*static_cast<const std::int64_t*>(data));
+    case ClassId::UInt64: return static_cast<double>(*static_cast<const std::uint64_t*>(data));
+  }
+  return 0.0;
+}
+
+}  // namespace
+
+mxArray* create(ClassId cls, const std::vector<std::size_t>& dims, bool complex) {
+  auto* a = new mxArray;
+  a->cls = cls;
+  a->complex = complex;
+  a->dims = dims;
+  while (a->dims.size() < 2) a->dims.push_back(a->dims.empty() ? 0 : 1);
+  while (a->dims.size() > 2 && a->dims.back() == 1) a->dims.pop_back();
+  std::size_t n = 1;
+  for (std::size_t d : a->dims) {
+    if (d > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+      delete a;
+      throw HostError("stand-in host: extent does not fit in 32 bits");
+    }
+    a->dims32.push_back(static_cast<int>(d));
+    n *= d;
+  }
+  a->stored = n;
+  a->re = allocate(n, element_size(cls));
+  if (complex) a->im = allocate(n, element_size(cls));
+  return track(a);
+}
+
+mxArray* create_sparse(std::size_t m, std::size_t n, std::size_t nzmax) {
+  mxArray* a = create(ClassId::Double, {m, n});
+  std::free(a->re);
+  a->sparse = true;
+  a->stored = nzmax;
+  a->re = allocate(nzmax, sizeof(double));
+  return a;
+}
+
+void destroy(mxArray* a) {
+  if (a == nullptr) return;
+  std::free(a->re);
+  std::free(a->im);
+  delete a;
+}
+
+std::vector<std::size_t> dims(const mxArray* a) { return a->dims; }
+ClassId class_of(const mxArray* a) { return a->cls; }
+void* real_data(const mxArray* a) { return a->re; }
+double* imag_data(const mxArray* a) { return static_cast<double*>(a->im); }
+std::size_t element_count(const mxArray* a) { return a->stored; }
+
+void begin_call() {
+  g_created.clear();
+  g_in_call = true;
+}
+
+std::vector<mxArray*> end_call() {
+  g_in_call = false;
+  std::vector<mxArray*> out;
+  out.swap(g_created);
+  return out;
+}
+
+}  // namespace standin
+
+using standin::ClassId;
+
+extern "C" {
+
+double* mxGetPr(const mxArray* a) { return static_cast<double*>(a->re); }
+
+double mxGetScalar(const mxArray* a) {
+  if (a->stored == 0) return 0.0;
+  return standin::to_double(a->re, a->cls);
+}
+
+std::size_t mxGetM(const mxArray* a) { return a->dims[0]; }
+
+std::size_t mxGetN(const mxArray* a) {
+  std::size_t n = 1;
+  for (std::size_t i = 1; i < a->dims.size(); ++i) n *= a->dims[i];
+  return n;
+}
+
+bool mxIsDouble(const mxArray* a) { return a->cls == ClassId::Double; }
+bool mxIsComplex(const mxArray* a) { return a->complex; }
+bool mxIsSparse(const mxArray* a) { return a->sparse; }
+
+int mxGetNumberOfDimensions_700(const mxArray* a) { return static_cast<int>(a->dims.size()); }
+
+const int* mxGetDimensions_700(const mxArray* a) { return a->dims32.data(); }
+
+mxArray* mxCreateNumericArray_700(int ndim, const int* dims, mxClassID classid,
+                                  mxComplexity complexity) {
+  std::vector<std::size_t> d;
+  for (int i = 0; i < ndim; ++i) {
+    if (dims[i] < 0) throw standin::HostError("stand-in host: negative extent");
+    d.push_back(static_cast<std::size_t>(dims[i]));
+  }
+  return standin::create(static_cast<ClassId>(classid), d, complexity != mxREAL);
+}
+
+mxArray* mxCreateDoubleMatrix_700(int m, int n, mxComplexity complexity) {
+  if (m < 0 || n < 0) throw standin::HostError("stand-in host: negative extent");
+  return standin::create(ClassId::Double, {static_cast<std::size_t>(m), static_cast<std::size_t>(n)},
+                         complexity != mxREAL);
+}
+
+}  // extern "C"

@@ -1,0 +1,139 @@
+// simscan(ref_blk, search_window, N2, tau_match) -> [array3D, idx_r, idx_c]
+#include "simscan/simscan.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#include "host/entry_checks.h"
+#include "host/mex.h"
+
+namespace simscan {
+
+std::int32_t h_blk, w_blk;
+const double* ref_blk;
+std::int32_t h_win, w_win;
+const double* search_window;
+std::int32_t N2;
+double tau_match;
+double* array3D;
+double* idx_r;
+double* idx_c;
+ranking::CandidateList patch_dist;
+
+namespace {
+
+// Mean squared difference of the block at window offset (i, j). The terms are
+// added row by row of the block (k outer, l inner), each square rounded to
+// double before the add; the mean is then rounded to single precision.
+float position_distance(std::int32_t i, std::int32_t j) {
+  double sum = 0.0;
+  for (std::int32_t k = 0; k < h_blk; ++k) {
+    const double* win = search_window + (i + k) + j * h_win;
+    const double* ref = ref_blk + k;
+    for (std::int32_t l = 0; l < w_blk; ++l) {
+      const double d = win[l * h_win] - ref[l * h_blk];
+      sum = sum + d * d;
+    }
+  }
+  const double divisor = static_cast<double>(h_blk * w_blk);
+  return static_cast<float>(sum / divisor);
+}
+
+}  // namespace
+
+void block_matching() {
+  patch_dist.clear();
+  // Row offsets outer, column offsets inner: this entry order decides the
+  // order among equal distances.
+  for (std::int32_t i = 0; i <= h_win - h_blk; ++i) {
+    for (std::int32_t j = 0; j <= w_win - w_blk; ++j) {
+      patch_dist.emplace_back(position_distance(i, j), static_cast<std::uint32_t>(i + j * h_win));
+    }
+  }
+  N2 = ranking::rank_candidates(patch_dist, N2);
+}
+
+void outputArray() {
+  // 64-bit offsets: the stack may hold 2^31 elements or more.
+  const std::ptrdiff_t slice = static_cast<std::ptrdiff_t>(h_blk) * w_blk;
+  const auto rows = static_cast<std::uint32_t>(h_win);
+  for (std::int32_t r = 0; r < N2; ++r) {
+    const std::uint32_t p = patch_dist[r].second;
+    const std::uint32_t row = p % rows;
+    const std::uint32_t col = p / rows;
+    idx_r[r] = static_cast<double>(row);
+    idx_c[r] = static_cast<double>(col);
+    double* out = array3D + r * slice;
+    const double* in = search_window + static_cast<std::ptrdiff_t>(col) * h_win + row;
+    for (std::int32_t b = 0; b < w_blk; ++b) {
+      std::copy_n(in + static_cast<std::ptrdiff_t>(b) * h_win, h_blk, out + b * h_blk);
+    }
+  }
+}
+
+}  // namespace simscan
+
+namespace {
+
+enum Input { kRefBlk, kSearchWindow, kN2, kTauMatch, kInputCount };
+enum Output { kArray3D, kIdxR, kIdxC };
+
+constexpr const char* kNot2D = "only 2D supported.";
+constexpr const char* kNotDouble = "ref_blk and search_window must be full double matrices.";
+
+// Dimension test, then class test; gives the first two extents.
+const int* matrix_extents(const mxArray* a) {
+  if (mxGetNumberOfDimensions_700(a) != 2) mexErrMsgTxt(kNot2D);
+  if (!entry::is_full_double(a)) mexErrMsgTxt(kNotDouble);
+  return mxGetDimensions_700(a);
+}
+
+double* zeroed(mxArray* a, std::size_t count) {
+  double* p = mxGetPr(a);
+  std::fill_n(p, count, 0.0);
+  return p;
+}
+
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  using namespace simscan;
+  entry::require_inputs(nrhs, kInputCount);
+
+  const int* blk = matrix_extents(prhs[kRefBlk]);
+  h_blk = blk[0];
+  w_blk = blk[1];
+  ref_blk = mxGetPr(prhs[kRefBlk]);
+
+  const int* win = matrix_extents(prhs[kSearchWindow]);
+  h_win = win[0];
+  w_win = win[1];
+  search_window = mxGetPr(prhs[kSearchWindow]);
+  if (static_cast<std::int64_t>(h_win) * w_win > INT32_MAX) mexErrMsgTxt("search_window is too large.");
+  // Positions would exist, but decoding them divides by the row count.
+  if (h_win == 0 && h_blk == 0 && w_win >= w_blk)
+    mexErrMsgTxt("search_window must have at least one row when ref_blk has none.");
+
+  N2 = entry::read_count(prhs[kN2]);
+  tau_match = mxGetScalar(prhs[kTauMatch]);
+
+  block_matching();
+
+  int extents[3] = {h_blk, w_blk, N2};
+  const std::size_t slices = static_cast<std::size_t>(N2);
+  mxArray* out = mxCreateNumericArray_700(3, extents, mxDOUBLE_CLASS, mxREAL);
+  plhs[kArray3D] = out;
+  array3D = zeroed(out, static_cast<std::size_t>(h_blk) * static_cast<std::size_t>(w_blk) * slices);
+
+  extents[0] = extents[1] = 1;
+  out = mxCreateNumericArray_700(3, extents, mxDOUBLE_CLASS, mxREAL);
+  if (nlhs > kIdxR) plhs[kIdxR] = out;
+  idx_r = zeroed(out, slices);
+
+  out = mxCreateNumericArray_700(3, extents, mxDOUBLE_CLASS, mxREAL);
+  if (nlhs > kIdxC) plhs[kIdxC] = out;
+  idx_c = zeroed(out, slices);
+
+  outputArray();
+}

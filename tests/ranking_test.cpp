@@ -1,0 +1,128 @@
+// The partial ranking: the order it gives among equal and NaN distances is
+// part of what callers receive, so it is checked case by case.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "ranking/ranking.h"
+
+namespace {
+
+constexpr float kNaN = NAN;
+
+ranking::CandidateList entries(const std::vector<float>& distances) {
+  ranking::CandidateList list;
+  for (std::size_t e = 0; e < distances.size(); ++e)
+    list.emplace_back(distances[e], static_cast<std::uint32_t>(e));
+  return list;
+}
+
+// The chosen entries, by entry number, in ranked order.
+std::vector<std::uint32_t> ranked(const std::vector<float>& distances, std::int32_t request) {
+  ranking::CandidateList list = entries(distances);
+  const std::int32_t n = ranking::rank_candidates(list, request);
+  std::vector<std::uint32_t> out;
+  for (std::int32_t r = 0; r < n; ++r) out.push_back(list[r].second);
+  return out;
+}
+
+struct Case {
+  const char* what;
+  std::vector<float> distances;
+  std::int32_t request;
+  std::vector<std::uint32_t> expected;
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+
+class RankingTable : public ::testing::TestWithParam<Case> {};
+
+TEST_P(RankingTable, ChoosesAndOrdersAsTheHeapStepsGive) {
+  const Case& c = GetParam();
+  EXPECT_EQ(ranked(c.distances, c.request), c.expected) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RankingTable,
+    ::testing::Values(
+        Case{"no candidates, request 0", {}, 0, {}},
+        Case{"no candidates, request 5", {}, 5, {}},
+        Case{"request 0", {3, 1, 2}, 0, {}},
+        Case{"request above count", {2, 0, 1}, 7, {1, 2, 0}},
+        Case{"distinct 4 3 2 1", {4, 3, 2, 1}, 4, {3, 2, 1, 0}},
+        Case{"three equal", {5, 5, 5}, 3, {0, 1, 2}},
+        Case{"four equal", {5, 5, 5, 5}, 4, {1, 3, 0, 2}},
+        Case{"five equal", {5, 5, 5, 5, 5}, 5, {3, 4, 1, 0, 2}},
+        Case{"eight equal", {5, 5, 5, 5, 5, 5, 5, 5}, 8, {7, 4, 1, 3, 5, 0, 2, 6}},
+        Case{"3 1 2 1 3 1, request 2", {3, 1, 2, 1, 3, 1}, 2, {3, 1}},
+        Case{"3 1 2 1 3 1, request 3", {3, 1, 2, 1, 3, 1}, 3, {5, 1, 3}},
+        Case{"3 1 2 1 3 1, request 6", {3, 1, 2, 1, 3, 1}, 6, {3, 1, 5, 2, 0, 4}},
+        Case{"1 1, request 1", {1, 1}, 1, {0}},
+        Case{"NaN 1 0, request 1", {kNaN, 1, 0}, 1, {0}},
+        Case{"1 NaN 0, request 1", {1, kNaN, 0}, 1, {2}},
+        Case{"1 NaN 0, request 3", {1, kNaN, 0}, 3, {2, 1, 0}},
+        Case{"four NaN", {kNaN, kNaN, kNaN, kNaN}, 4, {1, 3, 0, 2}},
+        Case{"-0 equals +0", {0.0f, -0.0f, 0.0f, -0.0f}, 4, {1, 3, 0, 2}},
+        Case{"negative request counts as 0", {1, 2}, -3, {}}));
+
+TEST(Ranking, ClampedCountIsTheResult) {
+  ranking::CandidateList list = entries({1, 2, 3});
+  EXPECT_EQ(ranking::rank_candidates(list, 2), 2);
+  EXPECT_EQ(ranking::rank_candidates(list, 3), 3);
+  EXPECT_EQ(ranking::rank_candidates(list, INT32_MAX), 3);
+  ranking::CandidateList empty;
+  EXPECT_EQ(ranking::rank_candidates(empty, 4), 0);
+}
+
+TEST(Ranking, ComparaisonFirstLooksAtDistancesOnly) {
+  EXPECT_TRUE(ranking::ComparaisonFirst({1.0f, 9}, {2.0f, 0}));
+  EXPECT_FALSE(ranking::ComparaisonFirst({2.0f, 0}, {2.0f, 9}));
+  EXPECT_FALSE(ranking::ComparaisonFirst({-0.0f, 0}, {0.0f, 1}));
+  EXPECT_FALSE(ranking::ComparaisonFirst({kNaN, 0}, {1.0f, 1}));
+  EXPECT_FALSE(ranking::ComparaisonFirst({1.0f, 0}, {kNaN, 1}));
+}
+
+// With distinct distances the result must be the n smallest in increasing
+// order, whatever the heap does: checked against a full sort.
+TEST(Ranking, DistinctDistancesMatchAFullSort) {
+  std::mt19937 rng(20261221);
+  for (int count : {1, 2, 3, 7, 16, 33, 100, 257}) {
+    std::vector<float> d(count);
+    std::iota(d.begin(), d.end(), 0.0f);
+    std::shuffle(d.begin(), d.end(), rng);
+    std::vector<std::uint32_t> order(count);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(), [&](auto a, auto b) { return d[a] < d[b]; });
+    for (int request : {0, 1, 2, count / 2, count - 1, count, count + 5}) {
+      if (request < 0) continue;
+      const std::size_t n = std::min(request, count);
+      const std::vector<std::uint32_t> expected(order.begin(), order.begin() + n);
+      EXPECT_EQ(ranked(d, request), expected) << "count " << count << ", request " << request;
+    }
+  }
+}
+
+// The chosen set is always a permutation of the list: nothing lost or doubled.
+TEST(Ranking, KeepsEveryCandidate) {
+  std::mt19937 rng(7);
+  std::uniform_int_distribution<int> small(0, 3);
+  for (int trial = 0; trial < 50; ++trial) {
+    std::vector<float> d(1 + trial);
+    for (float& x : d) x = static_cast<float>(small(rng));
+    ranking::CandidateList list = entries(d);
+    ranking::rank_candidates(list, trial / 2);
+    std::vector<std::uint32_t> seen;
+    for (const auto& c : list) seen.push_back(c.second);
+    std::sort(seen.begin(), seen.end());
+    std::vector<std::uint32_t> all(d.size());
+    std::iota(all.begin(), all.end(), 0u);
+    EXPECT_EQ(seen, all);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+// simscan through the stand-in host, loaded from the shipped simscan.mexa64.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/standin/mexcall.h"
+
+namespace {
+
+using mexcall::Array;
+using standin::ClassId;
+using Dims = std::vector<std::size_t>;
+using Values = std::vector<double>;
+
+const mexcall::Module& simscan() {
+  static const mexcall::Module module(PATCHMEX_MATLAB_DIR, "simscan");
+  return module;
+}
+
+// Extents as the host reports them: trailing singletons past the second dropped.
+Dims host_dims(Dims d) {
+  while (d.size() > 2 && d.back() == 1) d.pop_back();
+  return d;
+}
+
+struct Scan {
+  mexcall::Result result;
+  const Array& blocks() const { return result.outputs[0]; }
+  Values idx_r() const { return result.outputs[1].values(); }
+  Values idx_c() const { return result.outputs[2].values(); }
+};
+
+Scan scan(const Array& ref, const Array& win, double n2, double tau = 0.0) {
+  const Array n = Array::scalar(n2), t = Array::scalar(tau);
+  Scan s{simscan().call(3, {&ref, &win, &n, &t})};
+  EXPECT_TRUE(s.result.ok) << s.result.error;
+  return s;
+}
+
+// The error a call raises; every failed call must leave no array behind.
+std::string failure(int nlhs, std::initializer_list<const Array*> inputs) {
+  const mexcall::Result r = simscan().call(nlhs, inputs);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.created, 0u) << r.error;
+  return r.error;
+}
+
+// Rows 1 2 3 4 / 5 6 7 8 / 9 10 11 12, column-major.
+Array window3x4() { return Array::matrix(3, 4, {1, 5, 9, 2, 6, 10, 3, 7, 11, 4, 8, 12}); }
+Array ref6_7_10_11() { return Array::matrix(2, 2, {6, 10, 7, 11}); }
+
+struct OffsetCase {
+  double n2;
+  Values idx_r, idx_c;
+};
+
+void PrintTo(const OffsetCase& c, std::ostream* os) { *os << "N2 = " << c.n2; }
+
+class WorkedWindow : public ::testing::TestWithParam<OffsetCase> {};
+
+// Distances 25, 16, 9, 1, 0, 1 in entry order; ties at 1 resolved by the heap.
+TEST_P(WorkedWindow, OffsetsFollowTheRanking) {
+  const OffsetCase& c = GetParam();
+  const Scan s = scan(ref6_7_10_11(), window3x4(), c.n2);
+  const std::size_t n = c.idx_r.size();
+  EXPECT_EQ(s.idx_r(), c.idx_r);
+  EXPECT_EQ(s.idx_c(), c.idx_c);
+  EXPECT_EQ(s.blocks().dims(), host_dims({2, 2, n}));
+  EXPECT_EQ(s.result.outputs[1].dims(), host_dims({1, 1, n}));
+  EXPECT_EQ(s.result.outputs[2].dims(), host_dims({1, 1, n}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WorkedWindow,
+                         ::testing::Values(OffsetCase{3, {1, 1, 1}, {1, 2, 0}},
+                                           OffsetCase{4, {1, 1, 1, 0}, {1, 0, 2, 2}},
+                                           OffsetCase{6, {1, 1, 1, 0, 0, 0}, {1, 2, 0, 2, 1, 0}},
+                                           OffsetCase{40, {1, 1, 1, 0, 0, 0}, {1, 2, 0, 2, 1, 0}},
+                                           OffsetCase{1, {1}, {1}},
+                                           OffsetCase{2.9, {1, 1}, {1, 0}},
+                                           OffsetCase{0.7, {}, {}},
+                                           OffsetCase{-0.5, {}, {}}));
+
+TEST(Simscan, StackHoldsTheChosenBlocksBestFirst) {
+  const Scan s = scan(ref6_7_10_11(), window3x4(), 3);
+  // Slices rows 6 7 / 10 11, 7 8 / 11 12, 5 6 / 9 10, column-major.
+  EXPECT_EQ(s.blocks().values(), (Values{6, 10, 7, 11, 7, 11, 8, 12, 5, 9, 6, 10}));
+}
+
+TEST(Simscan, AllEqualDistancesComeOutInHeapOrder) {
+  const Array win = Array::matrix(3, 3, Values(9, 4.0));
+  const Array ref = Array::matrix(2, 2, Values(4, 4.0));
+  Scan s = scan(ref, win, 4);
+  EXPECT_EQ(s.idx_r(), (Values{0, 1, 0, 1}));
+  EXPECT_EQ(s.idx_c(), (Values{1, 1, 0, 0}));
+  s = scan(ref, win, 1);
+  EXPECT_EQ(s.idx_r(), (Values{0}));
+  EXPECT_EQ(s.idx_c(), (Values{0}));
+  s = scan(ref, win, 2);
+  EXPECT_EQ(s.idx_r(), (Values{0, 0}));
+  EXPECT_EQ(s.idx_c(), (Values{0, 1}));
+}
+
+TEST(Simscan, WindowOfTheBlocksSizeHasOnePosition) {
+  const Array win = Array::matrix(2, 3, {1, 2, 3, 4, 5, 6});
+  const Array ref = Array::matrix(2, 3, {0, 0, 0, 0, 0, 0});
+  const Scan s = scan(ref, win, 5);
+  EXPECT_EQ(s.idx_r(), (Values{0}));
+  EXPECT_EQ(s.idx_c(), (Values{0}));
+  EXPECT_EQ(s.blocks().values(), (Values{1, 2, 3, 4, 5, 6}));
+}
+
+TEST(Simscan, WindowSmallerThanTheBlockGivesNothing) {
+  for (const auto& [wm, wn] : {std::pair<std::size_t, std::size_t>{1, 4}, {3, 1}, {0, 0}}) {
+    const Array win = Array::matrix(wm, wn, Values(wm * wn, 1.0));
+    const Scan s = scan(ref6_7_10_11(), win, 3);
+    EXPECT_EQ(s.blocks().dims(), (Dims{2, 2, 0}));
+    EXPECT_EQ(s.result.outputs[1].dims(), (Dims{1, 1, 0}));
+  }
+}
+
+// The means differ in double precision but round to the same float, so the
+// two positions are ordered as equal distances are: entry 0 first.
+TEST(Simscan, DistancesAreComparedInSinglePrecision) {
+  const Array win = Array::matrix(1, 3, {1.0 + std::ldexp(1.0, -40), 1.0, 5.0});
+  const Array ref = Array::scalar(0.0);
+  const Scan s = scan(ref, win, 2);
+  EXPECT_EQ(s.idx_c(), (Values{0, 1}));
+}
+
+// No rows in the block: every distance is 0/0, ordered as four equal ones.
+TEST(Simscan, EmptyBlockGivesNaNDistancesInHeapOrder) {
+  const Array ref = Array::matrix(1, 0, {});
+  const Array win = Array::matrix(2, 1, {3, 4});
+  const Scan s = scan(ref, win, 4);
+  EXPECT_EQ(s.blocks().dims(), (Dims{1, 0, 4}));
+  // Entries (0,0) (0,1) (1,0) (1,1) at positions 0 2 1 3; chosen e1 e3 e0 e2.
+  EXPECT_EQ(s.idx_r(), (Values{0, 1, 0, 1}));
+  EXPECT_EQ(s.idx_c(), (Values{1, 1, 0, 0}));
+}
+
+TEST(Simscan, BestMatchAtTheCornerHasOffsetsZero) {
+  const Array win = Array::matrix(3, 3, {7, 1, 1, 1, 1, 1, 1, 1, 1});
+  const Scan s = scan(Array::scalar(7), win, 1);
+  EXPECT_EQ(s.idx_r(), (Values{0}));
+  EXPECT_EQ(s.idx_c(), (Values{0}));
+}
+
+TEST(Simscan, TauMatchChangesNothing) {
+  const Scan base = scan(ref6_7_10_11(), window3x4(), 6, 0.0);
+  for (double tau : {-5.0, 1e300, std::nan(""), std::numeric_limits<double>::infinity()}) {
+    const Scan s = scan(ref6_7_10_11(), window3x4(), 6, tau);
+    EXPECT_EQ(s.blocks().values(), base.blocks().values());
+    EXPECT_EQ(s.idx_r(), base.idx_r());
+    EXPECT_EQ(s.idx_c(), base.idx_c());
+  }
+}
+
+TEST(Simscan, ComplexInputsContributeTheirRealPart) {
+  const Array win = Array::complex({3, 4}, {1, 5, 9, 2, 6, 10, 3, 7, 11, 4, 8, 12}, Values(12, 50.0));
+  const Array ref = Array::complex({2, 2}, {6, 10, 7, 11}, {-9, 9, -9, 9});
+  const Scan s = scan(ref, win, 6);
+  const Scan real = scan(ref6_7_10_11(), window3x4(), 6);
+  EXPECT_EQ(s.idx_r(), real.idx_r());
+  EXPECT_EQ(s.idx_c(), real.idx_c());
+  EXPECT_EQ(s.blocks().values(), real.blocks().values());
+}
+
+TEST(Simscan, LargeCountsSaturateToEveryPosition) {
+  for (double n2 : {2147483647.0, 2147483648.0, 1e12, std::numeric_limits<double>::infinity()}) {
+    const Scan s = scan(ref6_7_10_11(), window3x4(), n2);
+    EXPECT_EQ(s.idx_c(), (Values{1, 2, 0, 2, 1, 0})) << n2;
+  }
+}
+
+TEST(Simscan, RowAndColumnInputsAreTwoDimensional) {
+  const Array win = Array::matrix(1, 5, {4, 3, 9, 3.5, 0});
+  const Scan s = scan(Array::row({3, 9}), win, 2);
+  EXPECT_EQ(s.idx_c(), (Values{1, 0}));
+  const Array col = Array::matrix(5, 1, {4, 3, 9, 3.5, 0});
+  const Scan t = scan(Array::matrix(2, 1, {3, 9}), col, 1);
+  EXPECT_EQ(t.idx_r(), (Values{1}));
+}
+
+TEST(Simscan, OutputSlotsAreStoredOnlyWhenProvided) {
+  const Array ref = ref6_7_10_11(), win = window3x4(), n = Array::scalar(2), t = Array::scalar(0);
+  for (int nlhs = 0; nlhs <= 3; ++nlhs) {
+    const mexcall::Result r = simscan().call(nlhs, {&ref, &win, &n, &t});
+    ASSERT_TRUE(r.ok) << r.error;
+    const std::size_t provided = std::max(nlhs, 1);
+    EXPECT_EQ(r.written, std::vector<bool>(provided, true)) << nlhs;
+    EXPECT_FALSE(r.wrote_past_slots) << nlhs;
+    EXPECT_EQ(r.created, 3u);
+    EXPECT_EQ(r.reclaimed, 3u - provided);
+  }
+}
+
+TEST(Simscan, ExtraInputsAreNotExamined) {
+  const Array ref = ref6_7_10_11(), win = window3x4(), n = Array::scalar(1), t = Array::scalar(0);
+  const Array junk = Array::of_class(ClassId::Char, {4, 4, 4});
+  const mexcall::Result r = simscan().call(3, {&ref, &win, &n, &t, &junk});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.outputs[1].values(), (Values{1}));
+}
+
+TEST(SimscanErrors, FewerThanFourInputs) {
+  const Array ref = ref6_7_10_11(), win = window3x4(), n = Array::scalar(1);
+  EXPECT_EQ(failure(1, {}), "Not enough input arguments.");
+  EXPECT_EQ(failure(1, {&ref}), "Not enough input arguments.");
+  EXPECT_EQ(failure(3, {&ref, &win, &n}), "Not enough input arguments.");
+}
+
+TEST(SimscanErrors, ThreeDimensionalInputs) {
+  const Array cube = Array::doubles({2, 2, 2}, Values(8, 0.0));
+  const Array single_cube = Array::of_class(ClassId::Single, {2, 2, 2});
+  const Array ref = ref6_7_10_11(), win = window3x4(), n = Array::scalar(1), t = Array::scalar(0);
+  EXPECT_EQ(failure(1, {&cube, &win, &n, &t}), "only 2D supported.");
+  EXPECT_EQ(failure(1, {&ref, &cube, &n, &t}), "only 2D supported.");
+  EXPECT_EQ(failure(1, {&cube, &cube, &n, &t}), "only 2D supported.");
+  // The dimension test of an input comes before its class test.
+  EXPECT_EQ(failure(1, {&single_cube, &win, &n, &t}), "only 2D supported.");
+  const Array single = Array::of_class(ClassId::Single, {2, 2});
+  EXPECT_EQ(failure(1, {&single, &cube, &n, &t}),
+            "ref_blk and search_window must be full double matrices.");
+}
+
+TEST(SimscanErrors, InputsThatAreNotFullDoubleMatrices) {
+  const Array ref = ref6_7_10_11(), win = window3x4(), n = Array::scalar(1), t = Array::scalar(0);
+  const std::string message = "ref_blk and search_window must be full double matrices.";
+  for (ClassId cls : {ClassId::Single, ClassId::Int32, ClassId::UInt8, ClassId::Logical, ClassId::Char}) {
+    const Array bad = Array::of_class(cls, {3, 4});
+    EXPECT_EQ(failure(1, {&bad, &win, &n, &t}), message);
+    EXPECT_EQ(failure(1, {&ref, &bad, &n, &t}), message);
+  }
+  const Array sparse = Array::sparse(3, 4, 2);
+  EXPECT_EQ(failure(1, {&sparse, &win, &n, &t}), message);
+  EXPECT_EQ(failure(1, {&ref, &sparse, &n, &t}), message);
+}
+
+TEST(SimscanErrors, CountsThatAreNotNonnegative) {
+  const Array ref = ref6_7_10_11(), win = window3x4(), t = Array::scalar(0);
+  for (const Array& n : {Array::scalar(std::nan("")), Array::scalar(-1), Array::scalar(-7.5),
+                         Array::scalar(-std::numeric_limits<double>::infinity()),
+                         Array::matrix(0, 0, {}), Array::matrix(1, 0, {})}) {
+    EXPECT_EQ(failure(1, {&ref, &win, &n, &t}), "N2 must be a nonnegative number.");
+  }
+}
+
+TEST(SimscanErrors, WindowAndBlockWithoutRows) {
+  const Array win = Array::matrix(0, 3, {}), n = Array::scalar(1), t = Array::scalar(0);
+  const Array ref = Array::matrix(0, 2, {});
+  EXPECT_EQ(failure(1, {&ref, &win, &n, &t}),
+            "search_window must have at least one row when ref_blk has none.");
+  // A block wider than the window has no position to decode.
+  const Array wide = Array::matrix(0, 4, {});
+  const Scan s = scan(wide, win, 1);
+  EXPECT_EQ(s.result.outputs[1].dims(), (Dims{1, 1, 0}));
+}
+
+TEST(SimscanErrors, HugeWindowIsRefused) {
+  // 2^31 elements; the stand-in leaves the untouched pages unallocated.
+  const Array win(standin::create(ClassId::Double, {65536, 32768}));
+  const Array ref = Array::scalar(0), n = Array::scalar(1), t = Array::scalar(0);
+  EXPECT_EQ(failure(1, {&ref, &win, &n, &t}), "search_window is too large.");
+}
+
+// Independent oracle: every distance by the definition, then a full sort.
+// Random data has no ties, so the order is fully determined by the distances.
+struct Oracle {
+  Values idx_r, idx_c, blocks;
+};
+
+Oracle brute_force(const Values& ref, int hb, int wb, const Values& win, int hw, int ww, int n2) {
+  struct Pos {
+    float d;
+    int i, j;
+  };
+  std::vector<Pos> all;
+  for (int i = 0; i + hb <= hw; ++i) {
+    for (int j = 0; j + wb <= ww; ++j) {
+      double sum = 0;
+      for (int k = 0; k < hb; ++k)
+        for (int l = 0; l < wb; ++l) {
+          const double d = win[(i + k) + (j + l) * hw] - ref[k + l * hb];
+          sum += d * d;
+        }
+      all.push_back({static_cast<float>(sum / (hb * wb)), i, j});
+    }
+  }
+  std::sort(all.begin(), all.end(), [](const Pos& a, const Pos& b) { return a.d < b.d; });
+  for (std::size_t k = 1; k < all.size(); ++k) EXPECT_NE(all[k - 1].d, all[k].d) << "tie in data";
+  Oracle o;
+  for (int r = 0; r < std::min<int>(n2, all.size()); ++r) {
+    o.idx_r.push_back(all[r].i);
+    o.idx_c.push_back(all[r].j);
+    for (int l = 0; l < wb; ++l)
+      for (int k = 0; k < hb; ++k) o.blocks.push_back(win[(all[r].i + k) + (all[r].j + l) * hw]);
+  }
+  return o;
+}
+
+TEST(Simscan, MatchesABruteForceOracleOverSizes) {
+  std::mt19937 rng(12345);
+  std::uniform_real_distribution<double> value(0.0, 255.0);
+  struct Size {
+    int hb, wb, hw, ww, n2;
+  };
+  for (const Size& z : {Size{1, 1, 1, 1, 1}, Size{2, 2, 5, 5, 4}, Size{3, 2, 7, 9, 10},
+                        Size{4, 4, 12, 10, 16}, Size{8, 8, 23, 19, 32}, Size{1, 6, 9, 6, 3},
+                        Size{5, 1, 5, 13, 100}}) {
+    Values ref(z.hb * z.wb), win(z.hw * z.ww);
+    for (double& x : ref) x = value(rng);
+    for (double& x : win) x = value(rng);
+    const Oracle o = brute_force(ref, z.hb, z.wb, win, z.hw, z.ww, z.n2);
+    const Scan s = scan(Array::matrix(z.hb, z.wb, ref), Array::matrix(z.hw, z.ww, win), z.n2);
+    EXPECT_EQ(s.idx_r(), o.idx_r) << z.hb << "x" << z.wb << " in " << z.hw << "x" << z.ww;
+    EXPECT_EQ(s.idx_c(), o.idx_c);
+    EXPECT_EQ(s.blocks().values(), o.blocks);
+  }
+}
+
+// The module's list is reused: a small call after a large one must not see
+// the earlier candidates.
+TEST(Simscan, CallsDoNotDependOnEarlierCalls) {
+  const Array big = Array::matrix(20, 20, Values(400, 0.0));
+  scan(Array::scalar(0), big, 400);
+  const Scan s = scan(ref6_7_10_11(), window3x4(), 40);
+  EXPECT_EQ(s.idx_c(), (Values{1, 2, 0, 2, 1, 0}));
+}
+
+}  // namespace

@@ -1,0 +1,2 @@
+// Tests of stackrank through the stand-in host.
+#include <gtest/gtest.h>

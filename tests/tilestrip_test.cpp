@@ -1,0 +1,2 @@
+// Tests of tilestrip through the stand-in host.
+#include <gtest/gtest.h>

@@ -1,0 +1,2 @@
+// Tests of vecshift through the stand-in host.
+#include <gtest/gtest.h>

@@ -1,0 +1,4 @@
+// Placeholder until the module is written.
+#include "host/mex.h"
+
+extern "C" void mexFunction(int, mxArray*[], int, const mxArray*[]) { mexErrMsgTxt("vecshift: not built yet."); }
