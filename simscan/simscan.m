@@ -1,0 +1,41 @@
+%SIMSCAN  Find the blocks of a search window most similar to a reference block
+%   [ARRAY3D, IDX_R, IDX_C] = SIMSCAN(REF_BLK, SEARCH_WINDOW, N2, TAU_MATCH)
+%   slides REF_BLK over every position of SEARCH_WINDOW at which it fits
+%   entirely, scores each position by the mean squared difference to REF_BLK
+%   and returns the N2 best-matching blocks, best first.
+%
+%   ARRAY3D = SIMSCAN(...) returns only the blocks.
+%
+%   Inputs:
+%     REF_BLK        h x w double matrix (real part used).
+%     SEARCH_WINDOW  H x W double matrix (real part used), fewer than 2^31
+%                    elements.
+%     N2             number of blocks wanted, truncated toward zero; more
+%                    than the (H-h+1)*(W-w+1) positions returns them all,
+%                    Inf included.
+%     TAU_MATCH      a threshold that is accepted and has no effect.
+%
+%   Outputs:
+%     ARRAY3D        h x w x N2 double, slice k the block of rank k.
+%     IDX_R, IDX_C   1 x 1 x N2 double: 0-based row and column offsets of each
+%                    block in SEARCH_WINDOW (add 1 for MATLAB indices).
+%
+%   Distances are computed in double precision, row by row of the block,
+%   and compared in single precision; equal distances come out in a fixed
+%   order that is not the scan order.
+%
+%   Errors:
+%     "Not enough input arguments."       fewer than four inputs.
+%     "only 2D supported."                REF_BLK or SEARCH_WINDOW is not 2-D.
+%     "ref_blk and search_window must be full double matrices."
+%                                         another class, or sparse.
+%     "search_window is too large."       2^31 elements or more.
+%     "search_window must have at least one row when ref_blk has none."
+%     "N2 must be a nonnegative number."  empty, NaN, or -1 or less.
+%
+%   Example:
+%     W = [1 2 3 4; 5 6 7 8; 9 10 11 12];
+%     [B, r, c] = simscan([6 7; 10 11], W, 3, 0);
+%     % squeeze(r)' is [1 1 1], squeeze(c)' is [1 2 0]; B(:,:,1) is [6 7; 10 11]
+%
+%   See also STACKRANK, TILESTRIP, VECSHIFT.
