@@ -23,21 +23,28 @@ ranking::CandidateList patch_dist;
 
 namespace {
 
-// Mean squared difference of the block at window offset (i, j). The terms are
-// added row by row of the block (k outer, l inner), each square rounded to
-// double before the add; the mean is then rounded to single precision.
-float position_distance(std::int32_t i, std::int32_t j) {
-  double sum = 0.0;
+// Mean squared differences of the blocks at window offsets (i, j), ..., (i, j + G - 1).
+// Each position keeps its own sum, its terms added row by row of the block
+// (k outer, l inner), each square rounded to double before the add; the G
+// independent sums only interleave, so no sum changes. The mean is then
+// rounded to single precision.
+template <int G>
+void position_distances(std::int32_t i, std::int32_t j, float* out) {
+  double sum[G] = {};
   for (std::int32_t k = 0; k < h_blk; ++k) {
     const double* win = search_window + (i + k) + j * h_win;
     const double* ref = ref_blk + k;
     for (std::int32_t l = 0; l < w_blk; ++l) {
-      const double d = win[l * h_win] - ref[l * h_blk];
-      sum = sum + d * d;
+      const double r = ref[l * h_blk];
+      const double* w = win + l * h_win;
+      for (int g = 0; g < G; ++g) {
+        const double d = w[g * h_win] - r;
+        sum[g] = sum[g] + d * d;
+      }
     }
   }
   const double divisor = static_cast<double>(h_blk * w_blk);
-  return static_cast<float>(sum / divisor);
+  for (int g = 0; g < G; ++g) out[g] = static_cast<float>(sum[g] / divisor);
 }
 
 }  // namespace
@@ -46,9 +53,19 @@ void block_matching() {
   patch_dist.clear();
   // Row offsets outer, column offsets inner: this entry order decides the
   // order among equal distances.
+  constexpr int kGroup = 8;
+  float d[kGroup];
+  const std::int32_t last_j = w_win - w_blk;
   for (std::int32_t i = 0; i <= h_win - h_blk; ++i) {
-    for (std::int32_t j = 0; j <= w_win - w_blk; ++j) {
-      patch_dist.emplace_back(position_distance(i, j), static_cast<std::uint32_t>(i + j * h_win));
+    std::int32_t j = 0;
+    for (; j + kGroup - 1 <= last_j; j += kGroup) {
+      position_distances<kGroup>(i, j, d);
+      for (int g = 0; g < kGroup; ++g)
+        patch_dist.emplace_back(d[g], static_cast<std::uint32_t>(i + (j + g) * h_win));
+    }
+    for (; j <= last_j; ++j) {
+      position_distances<1>(i, j, d);
+      patch_dist.emplace_back(d[0], static_cast<std::uint32_t>(i + j * h_win));
     }
   }
   N2 = ranking::rank_candidates(patch_dist, N2);

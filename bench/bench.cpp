@@ -1,0 +1,115 @@
+// Benchmarks of the shipped modules, each against a baseline: the obvious
+// loop computing the same result, timed in the same process. The closing
+// table gives module time / baseline time for each case.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "host/standin/mexcall.h"
+
+namespace {
+
+using mexcall::Array;
+
+const mexcall::Module& module(const char* name) {
+  static std::map<std::string, std::unique_ptr<mexcall::Module>> loaded;
+  auto& m = loaded[name];
+  if (!m) m = std::make_unique<mexcall::Module>(PATCHMEX_MATLAB_DIR, name);
+  return *m;
+}
+
+std::vector<double> noise(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> v(0.0, 255.0);
+  std::vector<double> out(n);
+  for (double& x : out) x = v(rng);
+  return out;
+}
+
+// A block-matching step as a denoiser makes it: block b x b, window w x w.
+struct ScanCase {
+  int b, w, n2;
+};
+const ScanCase kScanCases[] = {{8, 39, 16}, {4, 21, 16}, {8, 71, 32}};
+
+void simscan_module(benchmark::State& state, ScanCase c) {
+  const Array ref = Array::matrix(c.b, c.b, noise(c.b * c.b, 1));
+  const Array win = Array::matrix(c.w, c.w, noise(c.w * c.w, 2));
+  const Array n2 = Array::scalar(c.n2), tau = Array::scalar(0);
+  const mexcall::Module& m = module("simscan");
+  for (auto _ : state) {
+    mexcall::Result r = m.call(3, {&ref, &win, &n2, &tau});
+    benchmark::DoNotOptimize(r.outputs[0].get());
+  }
+}
+
+// Scores every position one at a time, then sorts the lot.
+void simscan_baseline(benchmark::State& state, ScanCase c) {
+  const std::vector<double> ref = noise(c.b * c.b, 1), win = noise(c.w * c.w, 2);
+  std::vector<std::pair<float, int>> d;
+  std::vector<double> blocks(c.b * c.b * c.n2);
+  for (auto _ : state) {
+    d.clear();
+    for (int i = 0; i + c.b <= c.w; ++i)
+      for (int j = 0; j + c.b <= c.w; ++j) {
+        double sum = 0;
+        for (int k = 0; k < c.b; ++k)
+          for (int l = 0; l < c.b; ++l) {
+            const double e = win[(i + k) + (j + l) * c.w] - ref[k + l * c.b];
+            sum += e * e;
+          }
+        d.emplace_back(static_cast<float>(sum / (c.b * c.b)), i + j * c.w);
+      }
+    std::partial_sort(d.begin(), d.begin() + c.n2, d.end());
+    for (int r = 0; r < c.n2; ++r)
+      for (int l = 0; l < c.b; ++l)
+        std::copy_n(&win[d[r].second + l * c.w], c.b, &blocks[(r * c.b + l) * c.b]);
+    benchmark::DoNotOptimize(blocks.data());
+  }
+}
+
+void register_all() {
+  for (const ScanCase& c : kScanCases) {
+    const std::string name = std::to_string(c.b) + "x" + std::to_string(c.b) + "_in_" +
+                             std::to_string(c.w) + "x" + std::to_string(c.w);
+    benchmark::RegisterBenchmark(("baseline/simscan/" + name).c_str(), simscan_baseline, c);
+    benchmark::RegisterBenchmark(("module/simscan/" + name).c_str(), simscan_module, c);
+  }
+}
+
+// Keeps each run's time per iteration, to pair modules with their baselines.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedCPUTime();
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\n%-40s %10s\n", "case", "module/baseline");
+    for (const auto& [name, t] : times_) {
+      if (name.rfind("module/", 0) != 0) continue;
+      const std::string rest = name.substr(7);
+      auto base = times_.find("baseline/" + rest);
+      if (base != times_.end()) std::printf("%-40s %10.3f\n", rest.c_str(), t / base->second);
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  register_all();
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+}
