@@ -16,9 +16,13 @@ inline void require_inputs(int nrhs, int needed) {
 }
 
 // A sparse double passes mxIsDouble, but its storage is not a dense array.
-inline bool is_full_double(const mxArray* a) { return mxIsDouble(a) && !mxIsSparse(a); }
+inline bool is_full_double(const mxArray* a) {
+  return mxIsDouble(a) && !mxIsSparse(a);
+}
 
-inline bool is_real_full_double(const mxArray* a) { return is_full_double(a) && !mxIsComplex(a); }
+inline bool is_real_full_double(const mxArray* a) {
+  return is_full_double(a) && !mxIsComplex(a);
+}
 
 // mxGetN counts every extent after the first, so this is the number of elements.
 inline std::uint64_t element_count(const mxArray* a) {

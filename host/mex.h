@@ -30,5 +30,6 @@ mxArray* mxCreateDoubleMatrix_700(int m, int n, mxComplexity complexity);
 [[noreturn]] void mexErrMsgTxt(const char* message);
 
 // The one entry every module exports.
-__attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
+__attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
+                                                        const mxArray* prhs[]);
 }

@@ -127,7 +127,8 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
   h_win = win[0];
   w_win = win[1];
   search_window = mxGetPr(prhs[kSearchWindow]);
-  if (static_cast<std::int64_t>(h_win) * w_win > INT32_MAX) mexErrMsgTxt("search_window is too large.");
+  if (static_cast<std::int64_t>(h_win) * w_win > INT32_MAX)
+    mexErrMsgTxt("search_window is too large.");
   // Positions would exist, but decoding them divides by the row count.
   if (h_win == 0 && h_blk == 0 && w_win >= w_blk)
     mexErrMsgTxt("search_window must have at least one row when ref_blk has none.");

@@ -13,11 +13,11 @@ extern std::int32_t h_blk, w_blk;  // reference block extents
 extern const double* ref_blk;      // h_blk x w_blk, column-major
 extern std::int32_t h_win, w_win;  // search window extents
 extern const double* search_window;
-extern std::int32_t N2;            // requested count; after block_matching, the clamped count
-extern double tau_match;           // taken from the caller; nothing reads it
-extern double* array3D;            // h_blk x w_blk x N2
-extern double* idx_r;              // N2 0-based row offsets
-extern double* idx_c;              // N2 0-based column offsets
+extern std::int32_t N2;   // requested count; after block_matching, the clamped count
+extern double tau_match;  // taken from the caller; nothing reads it
+extern double* array3D;   // h_blk x w_blk x N2
+extern double* idx_r;     // N2 0-based row offsets
+extern double* idx_c;     // N2 0-based column offsets
 extern ranking::CandidateList patch_dist;
 
 // Scores every position at which the block fits, then ranks (clamps N2).

@@ -1,5 +1,7 @@
 // The partial ranking: the order it gives among equal and NaN distances is
 // part of what callers receive, so it is checked case by case.
+#include "ranking/ranking.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,8 +10,6 @@
 #include <numeric>
 #include <random>
 #include <vector>
-
-#include "ranking/ranking.h"
 
 namespace {
 
@@ -38,7 +38,9 @@ struct Case {
   std::vector<std::uint32_t> expected;
 };
 
-void PrintTo(const Case& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.what;
+}
 
 class RankingTable : public ::testing::TestWithParam<Case> {};
 
@@ -50,10 +52,8 @@ TEST_P(RankingTable, ChoosesAndOrdersAsTheHeapStepsGive) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, RankingTable,
     ::testing::Values(
-        Case{"no candidates, request 0", {}, 0, {}},
-        Case{"no candidates, request 5", {}, 5, {}},
-        Case{"request 0", {3, 1, 2}, 0, {}},
-        Case{"request above count", {2, 0, 1}, 7, {1, 2, 0}},
+        Case{"no candidates, request 0", {}, 0, {}}, Case{"no candidates, request 5", {}, 5, {}},
+        Case{"request 0", {3, 1, 2}, 0, {}}, Case{"request above count", {2, 0, 1}, 7, {1, 2, 0}},
         Case{"distinct 4 3 2 1", {4, 3, 2, 1}, 4, {3, 2, 1, 0}},
         Case{"three equal", {5, 5, 5}, 3, {0, 1, 2}},
         Case{"four equal", {5, 5, 5, 5}, 4, {1, 3, 0, 2}},
@@ -62,8 +62,7 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"3 1 2 1 3 1, request 2", {3, 1, 2, 1, 3, 1}, 2, {3, 1}},
         Case{"3 1 2 1 3 1, request 3", {3, 1, 2, 1, 3, 1}, 3, {5, 1, 3}},
         Case{"3 1 2 1 3 1, request 6", {3, 1, 2, 1, 3, 1}, 6, {3, 1, 5, 2, 0, 4}},
-        Case{"1 1, request 1", {1, 1}, 1, {0}},
-        Case{"NaN 1 0, request 1", {kNaN, 1, 0}, 1, {0}},
+        Case{"1 1, request 1", {1, 1}, 1, {0}}, Case{"NaN 1 0, request 1", {kNaN, 1, 0}, 1, {0}},
         Case{"1 NaN 0, request 1", {1, kNaN, 0}, 1, {2}},
         Case{"1 NaN 0, request 3", {1, kNaN, 0}, 3, {2, 1, 0}},
         Case{"four NaN", {kNaN, kNaN, kNaN, kNaN}, 4, {1, 3, 0, 2}},

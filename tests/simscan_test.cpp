@@ -53,15 +53,21 @@ std::string failure(int nlhs, std::initializer_list<const Array*> inputs) {
 }
 
 // Rows 1 2 3 4 / 5 6 7 8 / 9 10 11 12, column-major.
-Array window3x4() { return Array::matrix(3, 4, {1, 5, 9, 2, 6, 10, 3, 7, 11, 4, 8, 12}); }
-Array ref6_7_10_11() { return Array::matrix(2, 2, {6, 10, 7, 11}); }
+Array window3x4() {
+  return Array::matrix(3, 4, {1, 5, 9, 2, 6, 10, 3, 7, 11, 4, 8, 12});
+}
+Array ref6_7_10_11() {
+  return Array::matrix(2, 2, {6, 10, 7, 11});
+}
 
 struct OffsetCase {
   double n2;
   Values idx_r, idx_c;
 };
 
-void PrintTo(const OffsetCase& c, std::ostream* os) { *os << "N2 = " << c.n2; }
+void PrintTo(const OffsetCase& c, std::ostream* os) {
+  *os << "N2 = " << c.n2;
+}
 
 class WorkedWindow : public ::testing::TestWithParam<OffsetCase> {};
 
@@ -82,10 +88,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, WorkedWindow,
                                            OffsetCase{4, {1, 1, 1, 0}, {1, 0, 2, 2}},
                                            OffsetCase{6, {1, 1, 1, 0, 0, 0}, {1, 2, 0, 2, 1, 0}},
                                            OffsetCase{40, {1, 1, 1, 0, 0, 0}, {1, 2, 0, 2, 1, 0}},
-                                           OffsetCase{1, {1}, {1}},
-                                           OffsetCase{2.9, {1, 1}, {1, 0}},
-                                           OffsetCase{0.7, {}, {}},
-                                           OffsetCase{-0.5, {}, {}}));
+                                           OffsetCase{1, {1}, {1}}, OffsetCase{2.9, {1, 1}, {1, 0}},
+                                           OffsetCase{0.7, {}, {}}, OffsetCase{-0.5, {}, {}}));
 
 TEST(Simscan, StackHoldsTheChosenBlocksBestFirst) {
   const Scan s = scan(ref6_7_10_11(), window3x4(), 3);
@@ -163,7 +167,8 @@ TEST(Simscan, TauMatchChangesNothing) {
 }
 
 TEST(Simscan, ComplexInputsContributeTheirRealPart) {
-  const Array win = Array::complex({3, 4}, {1, 5, 9, 2, 6, 10, 3, 7, 11, 4, 8, 12}, Values(12, 50.0));
+  const Array win =
+      Array::complex({3, 4}, {1, 5, 9, 2, 6, 10, 3, 7, 11, 4, 8, 12}, Values(12, 50.0));
   const Array ref = Array::complex({2, 2}, {6, 10, 7, 11}, {-9, 9, -9, 9});
   const Scan s = scan(ref, win, 6);
   const Scan real = scan(ref6_7_10_11(), window3x4(), 6);
@@ -233,7 +238,8 @@ TEST(SimscanErrors, ThreeDimensionalInputs) {
 TEST(SimscanErrors, InputsThatAreNotFullDoubleMatrices) {
   const Array ref = ref6_7_10_11(), win = window3x4(), n = Array::scalar(1), t = Array::scalar(0);
   const std::string message = "ref_blk and search_window must be full double matrices.";
-  for (ClassId cls : {ClassId::Single, ClassId::Int32, ClassId::UInt8, ClassId::Logical, ClassId::Char}) {
+  for (ClassId cls :
+       {ClassId::Single, ClassId::Int32, ClassId::UInt8, ClassId::Logical, ClassId::Char}) {
     const Array bad = Array::of_class(cls, {3, 4});
     EXPECT_EQ(failure(1, {&bad, &win, &n, &t}), message);
     EXPECT_EQ(failure(1, {&ref, &bad, &n, &t}), message);
@@ -311,9 +317,9 @@ TEST(Simscan, MatchesABruteForceOracleOverSizes) {
   struct Size {
     int hb, wb, hw, ww, n2;
   };
-  for (const Size& z : {Size{1, 1, 1, 1, 1}, Size{2, 2, 5, 5, 4}, Size{3, 2, 7, 9, 10},
-                        Size{4, 4, 12, 10, 16}, Size{8, 8, 23, 19, 32}, Size{1, 6, 9, 6, 3},
-                        Size{5, 1, 5, 13, 100}}) {
+  for (const Size& z :
+       {Size{1, 1, 1, 1, 1}, Size{2, 2, 5, 5, 4}, Size{3, 2, 7, 9, 10}, Size{4, 4, 12, 10, 16},
+        Size{8, 8, 23, 19, 32}, Size{1, 6, 9, 6, 3}, Size{5, 1, 5, 13, 100}}) {
     Values ref(z.hb * z.wb), win(z.hw * z.ww);
     for (double& x : ref) x = value(rng);
     for (double& x : win) x = value(rng);

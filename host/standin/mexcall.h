@@ -47,11 +47,11 @@ class Array {
 
 struct Result {
   bool ok = false;
-  std::string error;            // the host error's message when !ok
-  std::vector<Array> outputs;   // max(nlhs, 1) slots; empty Array where not written
-  std::vector<bool> written;    // which slots the entry stored into
-  std::size_t created = 0;      // arrays the call created
-  std::size_t reclaimed = 0;    // created but left in no slot
+  std::string error;           // the host error's message when !ok
+  std::vector<Array> outputs;  // max(nlhs, 1) slots; empty Array where not written
+  std::vector<bool> written;   // which slots the entry stored into
+  std::size_t created = 0;     // arrays the call created
+  std::size_t reclaimed = 0;   // created but left in no slot
   bool wrote_past_slots = false;
 };
 

@@ -64,18 +64,28 @@ mxArray* track(mxArray* a) {
 
 double to_double(const void* data, ClassId c) {
   switch (c) {
-    case ClassId::Double: return *static_cast<const double*>(data);
-    case ClassId::Single: return *static_cast<const float*>(data);
-    case ClassId::Int8: return *static_cast<const std::int8_t*>(data);
+    case ClassId::Double:
+      return *static_cast<const double*>(data);
+    case ClassId::Single:
+      return *static_cast<const float*>(data);
+    case ClassId::Int8:
+      return *static_cast<const std::int8_t*>(data);
     case ClassId::UInt8:
-    case ClassId::Logical: return *static_cast<const std::uint8_t*>(data);
-    case ClassId::Int16: return *static_cast<const std::int16_t*>(data);
+    case ClassId::Logical:
+      return *static_cast<const std::uint8_t*>(data);
+    case ClassId::Int16:
+      return *static_cast<const std::int16_t*>(data);
     case ClassId::UInt16:
-    case ClassId::Char: return *static_cast<const std::uint16_t*>(data);
-    case ClassId::Int32: return *static_cast<const std::int32_t*>(data);
-    case ClassId::UInt32: return *static_cast<const std::uint32_t*>(data);
-    case ClassId::Int64: return static_cast<double>(*static_cast<const std::int64_t*>(data));
-    case ClassId::UInt64: return static_cast<double>(*static_cast<const std::uint64_t*>(data));
+    case ClassId::Char:
+      return *static_cast<const std::uint16_t*>(data);
+    case ClassId::Int32:
+      return *static_cast<const std::int32_t*>(data);
+    case ClassId::UInt32:
+      return *static_cast<const std::uint32_t*>(data);
+    case ClassId::Int64:
+      return static_cast<double>(*static_cast<const std::int64_t*>(data));
+    case ClassId::UInt64:
+      return static_cast<double>(*static_cast<const std::uint64_t*>(data));
   }
   return 0.0;
 }
@@ -120,11 +130,21 @@ void destroy(mxArray* a) {
   delete a;
 }
 
-std::vector<std::size_t> dims(const mxArray* a) { return a->dims; }
-ClassId class_of(const mxArray* a) { return a->cls; }
-void* real_data(const mxArray* a) { return a->re; }
-double* imag_data(const mxArray* a) { return static_cast<double*>(a->im); }
-std::size_t element_count(const mxArray* a) { return a->stored; }
+std::vector<std::size_t> dims(const mxArray* a) {
+  return a->dims;
+}
+ClassId class_of(const mxArray* a) {
+  return a->cls;
+}
+void* real_data(const mxArray* a) {
+  return a->re;
+}
+double* imag_data(const mxArray* a) {
+  return static_cast<double*>(a->im);
+}
+std::size_t element_count(const mxArray* a) {
+  return a->stored;
+}
 
 void begin_call() {
   g_created.clear();
@@ -144,14 +164,18 @@ using standin::ClassId;
 
 extern "C" {
 
-double* mxGetPr(const mxArray* a) { return static_cast<double*>(a->re); }
+double* mxGetPr(const mxArray* a) {
+  return static_cast<double*>(a->re);
+}
 
 double mxGetScalar(const mxArray* a) {
   if (a->stored == 0) return 0.0;
   return standin::to_double(a->re, a->cls);
 }
 
-std::size_t mxGetM(const mxArray* a) { return a->dims[0]; }
+std::size_t mxGetM(const mxArray* a) {
+  return a->dims[0];
+}
 
 std::size_t mxGetN(const mxArray* a) {
   std::size_t n = 1;
@@ -159,13 +183,23 @@ std::size_t mxGetN(const mxArray* a) {
   return n;
 }
 
-bool mxIsDouble(const mxArray* a) { return a->cls == ClassId::Double; }
-bool mxIsComplex(const mxArray* a) { return a->complex; }
-bool mxIsSparse(const mxArray* a) { return a->sparse; }
+bool mxIsDouble(const mxArray* a) {
+  return a->cls == ClassId::Double;
+}
+bool mxIsComplex(const mxArray* a) {
+  return a->complex;
+}
+bool mxIsSparse(const mxArray* a) {
+  return a->sparse;
+}
 
-int mxGetNumberOfDimensions_700(const mxArray* a) { return static_cast<int>(a->dims.size()); }
+int mxGetNumberOfDimensions_700(const mxArray* a) {
+  return static_cast<int>(a->dims.size());
+}
 
-const int* mxGetDimensions_700(const mxArray* a) { return a->dims32.data(); }
+const int* mxGetDimensions_700(const mxArray* a) {
+  return a->dims32.data();
+}
 
 mxArray* mxCreateNumericArray_700(int ndim, const int* dims, mxClassID classid,
                                   mxComplexity complexity) {
@@ -179,7 +213,8 @@ mxArray* mxCreateNumericArray_700(int ndim, const int* dims, mxClassID classid,
 
 mxArray* mxCreateDoubleMatrix_700(int m, int n, mxComplexity complexity) {
   if (m < 0 || n < 0) throw standin::HostError("stand-in host: negative extent");
-  return standin::create(ClassId::Double, {static_cast<std::size_t>(m), static_cast<std::size_t>(n)},
+  return standin::create(ClassId::Double,
+                         {static_cast<std::size_t>(m), static_cast<std::size_t>(n)},
                          complexity != mxREAL);
 }
 
