@@ -112,7 +112,7 @@ TEST(Vecshift, MatchesTheReferenceOverSizes) {
   }
 }
 
-struct SpecialCase {
+struct IeeeCase {
   std::size_t m, n;
   Values x, v, want;
 };
@@ -120,7 +120,7 @@ struct SpecialCase {
 // Ordinary IEEE additions: infinities and NaNs propagate, signed zeros add as
 // IEEE says.
 TEST(Vecshift, NaNAndInfPropagate) {
-  const SpecialCase cases[] = {
+  const IeeeCase cases[] = {
       {3, 2, {1, kInf, -0.0, kNaN, -kInf, 5}, {kInf, -0.0}, {kInf, kInf, kInf, kNaN, -kInf, 5}},
       {3,
        2,
@@ -130,7 +130,7 @@ TEST(Vecshift, NaNAndInfPropagate) {
       {1, 2, {-0.0, -0.0}, {-0.0, 0.0}, {-0.0, 0.0}},
       {2, 1, {1e308, -1e308}, {1e308}, {kInf, 0.0}},
   };
-  for (const SpecialCase& c : cases) {
+  for (const IeeeCase& c : cases) {
     EXPECT_TRUE(same_doubles(reference(c.x, c.m, c.n, c.v), c.want));
     check_shift(c.m, c.n, c.x, c.v);
   }
