@@ -1,2 +1,414 @@
-// Tests of stackrank through the stand-in host.
+// stackrank through the stand-in host, loaded from the shipped stackrank.mexa64.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/standin/mexcall.h"
+
+namespace {
+
+using mexcall::Array;
+using standin::ClassId;
+using Dims = std::vector<std::size_t>;
+using Values = std::vector<double>;
+
+const mexcall::Module& stackrank() {
+  static const mexcall::Module module(PATCHMEX_MATLAB_DIR, "stackrank");
+  return module;
+}
+
+// Extents as the host reports them: trailing singletons past the second dropped.
+Dims host_dims(Dims d) {
+  while (d.size() > 2 && d.back() == 1) d.pop_back();
+  return d;
+}
+
+// Bit patterns, so that signed zeros and NaN payloads are compared too.
+std::vector<std::uint64_t> bits(const Values& v) {
+  std::vector<std::uint64_t> b(v.size());
+  if (!v.empty()) std::memcpy(b.data(), v.data(), v.size() * sizeof(double));
+  return b;
+}
+
+double with_payload(std::uint64_t payload) {
+  const std::uint64_t b = 0x7ff8000000000000u | payload;
+  double d;
+  std::memcpy(&d, &b, sizeof d);
+  return d;
+}
+
+Array rank(const Array& ref, const Array& stack, double n2, double tau = 0.0) {
+  const Array n = Array::scalar(n2), t = Array::scalar(tau);
+  mexcall::Result r = stackrank().call(1, {&ref, &stack, &n, &t});
+  EXPECT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.created, 1u);
+  return std::move(r.outputs[0]);
+}
+
+// The error a call raises; every failed call must leave no array behind.
+std::string failure(int nlhs, std::initializer_list<const Array*> inputs) {
+  const mexcall::Result r = stackrank().call(nlhs, inputs);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.created, 0u) << r.error;
+  return r.error;
+}
+
+// Reference 1 2 3 4; slices s0 = 1 2 3 6 (distance 1), s1 = 1 2 3 4 (0),
+// s2 = 2 2 3 4 (0.25), all column-major.
+const Values kSlices[] = {{1, 2, 3, 6}, {1, 2, 3, 4}, {2, 2, 3, 4}};
+Array ref1234() {
+  return Array::matrix(2, 2, {1, 2, 3, 4});
+}
+Array stack2x2x3() {
+  Values v;
+  for (const Values& s : kSlices) v.insert(v.end(), s.begin(), s.end());
+  return Array::doubles({2, 2, 3}, v);
+}
+
+struct OrderCase {
+  double n2;
+  std::vector<int> slices;
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) {
+  *os << "N2 = " << c.n2;
+}
+
+class WorkedStack : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(WorkedStack, SlicesComeOutInIncreasingDistance) {
+  const OrderCase& c = GetParam();
+  const Array out = rank(ref1234(), stack2x2x3(), c.n2);
+  Values expected;
+  for (int s : c.slices) expected.insert(expected.end(), kSlices[s].begin(), kSlices[s].end());
+  EXPECT_EQ(out.values(), expected);
+  EXPECT_EQ(out.dims(), host_dims({2, 2, c.slices.size()}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WorkedStack,
+                         ::testing::Values(OrderCase{2, {1, 2}}, OrderCase{5, {1, 2, 0}},
+                                           OrderCase{3, {1, 2, 0}}, OrderCase{1, {1}},
+                                           OrderCase{2.9, {1, 2}}, OrderCase{0, {}},
+                                           OrderCase{0.7, {}}, OrderCase{-0.5, {}}));
+
+// Distances 1, 0, 1, 0; the zeros differ in sign so the order is visible.
+TEST(Stackrank, EqualDistancesComeOutInHeapOrder) {
+  const Array stack = Array::doubles({1, 1, 4}, {1, 0.0, -1, -0.0});
+  const Array ref = Array::scalar(0);
+  EXPECT_EQ(bits(rank(ref, stack, 2).values()), bits({-0.0, 0.0}));         // slices 3, 1
+  EXPECT_EQ(bits(rank(ref, stack, 4).values()), bits({0.0, -0.0, 1, -1}));  // 1, 3, 0, 2
+  EXPECT_EQ(bits(rank(ref, stack, 1).values()), bits({0.0}));  // earliest of the smallest
+}
+
+// A NaN distance never compares less; slices are copied bit for bit.
+TEST(Stackrank, NaNDistancesFollowTheRankingRules) {
+  const double nan = with_payload(0x123);
+  const Array ref = Array::scalar(0);
+  const Array stack = Array::doubles({1, 1, 3}, {-1, nan, -0.0});  // distances 1, NaN, 0
+  EXPECT_EQ(bits(rank(ref, stack, 3).values()), bits({-0.0, nan, -1}));
+  EXPECT_EQ(bits(rank(ref, stack, 1).values()), bits({-0.0}));
+  // A NaN on top of the one-entry heap is never replaced.
+  const Array first = Array::doubles({1, 1, 3}, {nan, 1, 0});
+  EXPECT_EQ(bits(rank(ref, first, 1).values()), bits({nan}));
+}
+
+// The means differ in double precision but round to the same float, so the
+// two slices are ordered as equal distances are: slice 0 first.
+TEST(Stackrank, DistancesAreComparedInSinglePrecision) {
+  const double a = 1.0 + std::ldexp(1.0, -40);
+  const Array out = rank(Array::scalar(0), Array::doubles({1, 1, 2}, {a, 1.0}), 2);
+  EXPECT_EQ(out.values(), (Values{a, 1.0}));
+}
+
+// Slice 0 holds (column-major) 5*2^-29, 1, 2^-27, 2^-12 against a zero
+// reference. Rows outer, the two small squares meet first and survive:
+// the sum is 1 + 2^-24 + 2^-52 and the mean rounds up to the float
+// 0.25 + 2^-25. In memory order each is lost against 1, the mean is the exact
+// float midpoint 0.25 + 2^-26 and rounds to 0.25, tying slice 1 (1, 0, 0, 0).
+TEST(Stackrank, SquaresAreSummedRowsOuterColumnsInner) {
+  const Values a = {5 * std::ldexp(1.0, -29), 1.0, std::ldexp(1.0, -27), std::ldexp(1.0, -12)};
+  const Values b = {1, 0, 0, 0};
+  Values v = a;
+  v.insert(v.end(), b.begin(), b.end());
+  const Array out = rank(Array::matrix(2, 2, Values(4, 0.0)), Array::doubles({2, 2, 2}, v), 2);
+  Values expected = b;
+  expected.insert(expected.end(), a.begin(), a.end());
+  EXPECT_EQ(out.values(), expected);
+}
+
+TEST(Stackrank, MatrixStackIsOneSlice) {
+  const Values data = {4, -1, 7, 2.5, 0, 9};
+  const Array stack = Array::matrix(2, 3, data);
+  const Array ref = Array::matrix(2, 3, Values(6, 100.0));
+  for (double n2 : {1.0, 7.0}) {
+    const Array out = rank(ref, stack, n2);
+    EXPECT_EQ(out.values(), data);
+    EXPECT_EQ(out.dims(), (Dims{2, 3}));
+  }
+  EXPECT_EQ(rank(ref, stack, 0).dims(), (Dims{2, 3, 0}));
+}
+
+// The reference's second slice equals s0 of the stack and would make s0 best.
+TEST(Stackrank, OnlyTheFirstSliceOfAThreeDReferenceIsCompared) {
+  const Array ref = Array::doubles({2, 2, 2}, {1, 2, 3, 4, 1, 2, 3, 6});
+  const Array out = rank(ref, stack2x2x3(), 5);
+  Values expected;
+  for (int s : {1, 2, 0}) expected.insert(expected.end(), kSlices[s].begin(), kSlices[s].end());
+  EXPECT_EQ(out.values(), expected);
+  for (std::size_t n2 : {0, 1, 2, 3, 9})
+    EXPECT_EQ(rank(ref, stack2x2x3(), n2).dims(), host_dims({2, 2, std::min<std::size_t>(n2, 3)}));
+}
+
+TEST(Stackrank, LargerSlicesAreReadAsConsecutiveRuns) {
+  Array out = rank(Array::scalar(5), Array::matrix(2, 1, {5, 7}), 1);
+  EXPECT_EQ(out.values(), (Values{5}));
+  EXPECT_EQ(out.dims(), (Dims{1, 1}));
+  // Runs of two elements, 5 5 (distance 16) and 1 1 (0); scored from the
+  // stack's own slices, 5 5 would beat 9 9 (64).
+  const Array stack = Array::doubles({2, 2, 2}, {5, 5, 1, 1, 9, 9, 0, 0});
+  out = rank(Array::row({1, 1}), stack, 2);
+  EXPECT_EQ(out.values(), (Values{1, 1, 5, 5}));
+  EXPECT_EQ(out.dims(), (Dims{1, 2, 2}));
+}
+
+TEST(Stackrank, StackWithoutSlicesGivesNone) {
+  const Array stack = Array::doubles({2, 2, 0}, {});
+  for (double n2 : {0.0, 3.0, std::numeric_limits<double>::infinity()})
+    EXPECT_EQ(rank(ref1234(), stack, n2).dims(), (Dims{2, 2, 0}));
+}
+
+// No elements per block: every distance is NaN, every slice still counts.
+TEST(Stackrank, BlockWithoutElementsKeepsTheSliceCount) {
+  const Array stack = Array::doubles({0, 3, 4}, {});
+  EXPECT_EQ(rank(Array::matrix(0, 3, {}), stack, 2).dims(), (Dims{0, 3, 2}));
+  EXPECT_EQ(rank(Array::matrix(0, 3, {}), stack, 9).dims(), (Dims{0, 3, 4}));
+  // Nothing to read, so a reference without slices is accepted here.
+  EXPECT_EQ(rank(Array::doubles({0, 3, 0}, {}), stack, 9).dims(), (Dims{0, 3, 4}));
+  EXPECT_EQ(rank(Array::matrix(2, 0, {}), Array::matrix(5, 5, Values(25, 1.0)), 3).dims(),
+            (Dims{2, 0}));
+}
+
+TEST(Stackrank, TauMatchChangesNothing) {
+  const Values base = rank(ref1234(), stack2x2x3(), 3, 0.0).values();
+  for (double tau : {-5.0, 1e300, std::nan(""), std::numeric_limits<double>::infinity()})
+    EXPECT_EQ(rank(ref1234(), stack2x2x3(), 3, tau).values(), base) << tau;
+}
+
+TEST(Stackrank, ComplexInputsContributeTheirRealPart) {
+  const Array ref = Array::complex({2, 2}, {1, 2, 3, 4}, {-9, 9, -9, 9});
+  Values re;
+  for (const Values& s : kSlices) re.insert(re.end(), s.begin(), s.end());
+  const Array stack = Array::complex({2, 2, 3}, re, Values(12, 50.0));
+  EXPECT_EQ(rank(ref, stack, 3).values(), rank(ref1234(), stack2x2x3(), 3).values());
+}
+
+TEST(Stackrank, LargeCountsSaturateToEverySlice) {
+  const Values all = rank(ref1234(), stack2x2x3(), 3).values();
+  for (double n2 : {2147483647.0, 2147483648.0, 1e12, std::numeric_limits<double>::infinity()}) {
+    const Array out = rank(ref1234(), stack2x2x3(), n2);
+    EXPECT_EQ(out.values(), all) << n2;
+    EXPECT_EQ(out.dims(), (Dims{2, 2, 3})) << n2;
+  }
+}
+
+TEST(Stackrank, OnlyTheFirstOutputSlotIsWritten) {
+  const Array ref = ref1234(), stack = stack2x2x3(), n = Array::scalar(2), t = Array::scalar(0);
+  for (int nlhs = 0; nlhs <= 3; ++nlhs) {
+    const mexcall::Result r = stackrank().call(nlhs, {&ref, &stack, &n, &t});
+    ASSERT_TRUE(r.ok) << r.error;
+    std::vector<bool> expected(std::max(nlhs, 1), false);
+    expected[0] = true;
+    EXPECT_EQ(r.written, expected) << nlhs;
+    EXPECT_FALSE(r.wrote_past_slots) << nlhs;
+    EXPECT_EQ(r.created, 1u);
+    EXPECT_EQ(r.reclaimed, 0u);
+  }
+}
+
+TEST(Stackrank, ExtraInputsAreNotExamined) {
+  const Array ref = ref1234(), stack = stack2x2x3(), n = Array::scalar(1), t = Array::scalar(0);
+  const Array junk = Array::of_class(ClassId::Char, {4, 4, 4, 4});
+  const mexcall::Result r = stackrank().call(1, {&ref, &stack, &n, &t, &junk});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.outputs[0].values(), kSlices[1]);
+}
+
+// The order of the checks: count, input 1 (dimensions, class), input 2
+// (dimensions, class), the reference's slices, the stack's slices, N2.
+TEST(StackrankErrors, FewerThanFourInputs) {
+  const Array ref = ref1234(), stack = stack2x2x3(), n = Array::scalar(1);
+  const Array cube4 = Array::doubles({2, 2, 2, 2}, Values(16, 0.0));
+  EXPECT_EQ(failure(1, {}), "Not enough input arguments.");
+  EXPECT_EQ(failure(1, {&ref}), "Not enough input arguments.");
+  EXPECT_EQ(failure(1, {&ref, &stack, &n}), "Not enough input arguments.");
+  EXPECT_EQ(failure(1, {&cube4, &cube4, &n}), "Not enough input arguments.");
+}
+
+TEST(StackrankErrors, FourDimensionalInputs) {
+  const std::string message = "only 2D and 3D arrays supported.";
+  const Array cube4 = Array::doubles({2, 2, 2, 2}, Values(16, 0.0));
+  const Array single4 = Array::of_class(ClassId::Single, {2, 2, 2, 2});
+  const Array ref = ref1234(), stack = stack2x2x3(), n = Array::scalar(1), t = Array::scalar(0);
+  EXPECT_EQ(failure(1, {&cube4, &stack, &n, &t}), message);
+  EXPECT_EQ(failure(1, {&ref, &cube4, &n, &t}), message);
+  EXPECT_EQ(failure(1, {&cube4, &cube4, &n, &t}), message);
+  const Array cube5 = Array::doubles({1, 1, 1, 1, 2}, {0, 0});
+  EXPECT_EQ(failure(1, {&ref, &cube5, &n, &t}), message);
+  // The dimension test of an input comes before its class test, and input 1
+  // is checked fully before input 2.
+  EXPECT_EQ(failure(1, {&single4, &stack, &n, &t}), message);
+  EXPECT_EQ(failure(1, {&ref, &single4, &n, &t}), message);
+  const Array single = Array::of_class(ClassId::Single, {2, 2});
+  EXPECT_EQ(failure(1, {&single, &cube4, &n, &t}),
+            "ref_blk and array3D_in must be full double arrays.");
+}
+
+TEST(StackrankErrors, InputsThatAreNotFullDoubleArrays) {
+  const std::string message = "ref_blk and array3D_in must be full double arrays.";
+  const Array ref = ref1234(), stack = stack2x2x3(), n = Array::scalar(1), t = Array::scalar(0);
+  for (ClassId cls :
+       {ClassId::Single, ClassId::Int32, ClassId::UInt8, ClassId::Logical, ClassId::Char}) {
+    for (const Dims& d : {Dims{2, 2}, Dims{2, 2, 3}}) {
+      const Array bad = Array::of_class(cls, d);
+      EXPECT_EQ(failure(1, {&bad, &stack, &n, &t}), message);
+      EXPECT_EQ(failure(1, {&ref, &bad, &n, &t}), message);
+    }
+  }
+  const Array sparse = Array::sparse(2, 2, 2);
+  EXPECT_EQ(failure(1, {&sparse, &stack, &n, &t}), message);
+  EXPECT_EQ(failure(1, {&ref, &sparse, &n, &t}), message);
+}
+
+TEST(StackrankErrors, StackSlicesSmallerThanTheBlock) {
+  const std::string message = "array3D_in slices must have at least as many elements as ref_blk.";
+  const Array ref = ref1234(), n = Array::scalar(1), t = Array::scalar(0);
+  for (const Dims& d : {Dims{2, 1, 3}, Dims{1, 3}, Dims{3, 1}, Dims{0, 0}, Dims{1, 1, 5}}) {
+    std::size_t count = 1;
+    for (std::size_t e : d) count *= e;
+    const Array small = Array::doubles(d, Values(count, 1.0));
+    EXPECT_EQ(failure(1, {&ref, &small, &n, &t}), message);
+  }
+  // Before N2 is read.
+  const Array small = Array::matrix(1, 3, {1, 2, 3}), bad_n = Array::scalar(-4);
+  EXPECT_EQ(failure(1, {&ref, &small, &bad_n, &t}), message);
+  // Four elements in another shape are enough, and a stack without slices reads nothing.
+  EXPECT_EQ(rank(ref, Array::matrix(4, 1, {1, 2, 3, 4}), 1).values(), (Values{1, 2, 3, 4}));
+  EXPECT_EQ(rank(ref, Array::doubles({2, 1, 0}, {}), 1).dims(), (Dims{2, 2, 0}));
+}
+
+TEST(StackrankErrors, ReferenceWithoutSlices) {
+  const std::string message = "ref_blk must have at least one slice.";
+  const Array ref = Array::doubles({2, 2, 0}, {}), n = Array::scalar(1), t = Array::scalar(0);
+  const Array stack = stack2x2x3(), bad_n = Array::scalar(std::nan(""));
+  const Array no_slices = Array::doubles({2, 2, 0}, {}), small = Array::scalar(0);
+  EXPECT_EQ(failure(1, {&ref, &stack, &n, &t}), message);
+  EXPECT_EQ(failure(1, {&ref, &no_slices, &n, &t}), message);
+  // Before the stack's slices and before N2.
+  EXPECT_EQ(failure(1, {&ref, &small, &n, &t}), message);
+  EXPECT_EQ(failure(1, {&ref, &stack, &bad_n, &t}), message);
+}
+
+TEST(StackrankErrors, CountsThatAreNotNonnegative) {
+  const Array ref = ref1234(), stack = stack2x2x3(), t = Array::scalar(0);
+  for (const Array& n : {Array::scalar(std::nan("")), Array::scalar(-1), Array::scalar(-7.5),
+                         Array::scalar(-std::numeric_limits<double>::infinity()),
+                         Array::matrix(0, 0, {}), Array::matrix(1, 0, {})}) {
+    EXPECT_EQ(failure(1, {&ref, &stack, &n, &t}), "N2 must be a nonnegative number.");
+  }
+}
+
+// Independent oracle: every run's distance by the definition, then a full
+// sort. Random data has no ties, so the order is fixed by the distances.
+struct Size {
+  int hb, wb, db;  // reference
+  int ha, wa, da;  // stack
+  int n2;
+};
+
+void PrintTo(const Size& z, std::ostream* os) {
+  *os << z.hb << "x" << z.wb << "x" << z.db << " against " << z.ha << "x" << z.wa << "x" << z.da
+      << ", N2 = " << z.n2;
+}
+
+Values brute_force(const Values& ref, const Values& stack, const Size& z) {
+  const int slice = z.hb * z.wb;
+  std::vector<std::pair<float, int>> all;
+  for (int s = 0; s < z.da; ++s) {
+    double sum = 0;
+    for (int i = 0; i < z.hb; ++i)
+      for (int j = 0; j < z.wb; ++j) {
+        const double d = stack[s * slice + j * z.hb + i] - ref[j * z.hb + i];
+        sum += d * d;
+      }
+    all.push_back({static_cast<float>(sum / slice), s});
+  }
+  std::sort(all.begin(), all.end());
+  for (std::size_t k = 1; k < all.size(); ++k)
+    EXPECT_NE(all[k - 1].first, all[k].first) << "tie in data";
+  Values out;
+  for (int k = 0; k < std::min<int>(z.n2, all.size()); ++k)
+    out.insert(out.end(), stack.begin() + all[k].second * slice,
+               stack.begin() + (all[k].second + 1) * slice);
+  return out;
+}
+
+class Oracle : public ::testing::TestWithParam<Size> {};
+
+TEST_P(Oracle, MatchesABruteForceRanking) {
+  const Size& z = GetParam();
+  std::mt19937 rng(20261221 + z.da);
+  std::uniform_real_distribution<double> value(0.0, 255.0);
+  Values ref(z.hb * z.wb * z.db), stack(z.ha * z.wa * z.da);
+  for (double& x : ref) x = value(rng);
+  for (double& x : stack) x = value(rng);
+  const Dims rd = {std::size_t(z.hb), std::size_t(z.wb), std::size_t(z.db)};
+  const Dims sd = {std::size_t(z.ha), std::size_t(z.wa), std::size_t(z.da)};
+  const Array out = rank(Array::doubles(rd, ref), Array::doubles(sd, stack), z.n2);
+  EXPECT_EQ(out.values(), brute_force(ref, stack, z));
+  EXPECT_EQ(out.dims(), host_dims({rd[0], rd[1], std::size_t(std::min(z.n2, z.da))}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Oracle,
+                         ::testing::Values(Size{1, 1, 1, 1, 1, 1, 1}, Size{2, 2, 1, 2, 2, 5, 3},
+                                           Size{3, 2, 1, 3, 2, 40, 10},
+                                           Size{8, 8, 1, 8, 8, 100, 16},
+                                           Size{4, 4, 3, 4, 4, 17, 17}, Size{4, 4, 2, 4, 4, 9, 100},
+                                           Size{1, 6, 1, 1, 6, 30, 30}, Size{5, 1, 1, 5, 1, 64, 1},
+                                           Size{7, 5, 1, 7, 5, 1, 2}, Size{2, 2, 1, 2, 2, 5, 0},
+                                           // Slices larger than the block: runs of hb*wb elements.
+                                           Size{2, 3, 1, 4, 5, 12, 6}, Size{3, 1, 1, 1, 3, 8, 4},
+                                           Size{2, 2, 2, 3, 3, 1, 1}));
+
+// The module's list is reused: a small call after a large one must not see
+// the earlier candidates.
+TEST(Stackrank, CallsDoNotDependOnEarlierCalls) {
+  rank(Array::scalar(0), Array::doubles({1, 1, 400}, Values(400, 0.0)), 400);
+  const Array out = rank(ref1234(), stack2x2x3(), 40);
+  EXPECT_EQ(out.dims(), (Dims{2, 2, 3}));
+  EXPECT_EQ(out.values(), rank(ref1234(), stack2x2x3(), 3).values());
+}
+
+// Slice 2048 starts at element 2^31, past 32-bit offsets; it is the only exact
+// match. The stand-in leaves the untouched pages of the stack unallocated.
+TEST(Stackrank, HugeStackIsAddressedIn64Bits) {
+  constexpr std::size_t kRows = std::size_t{1} << 20, kSlices = 2049;
+  Values ref(kRows, 0.0);
+  ref.front() = 1;
+  ref.back() = 3;
+  const Array stack(standin::create(ClassId::Double, {kRows, 1, kSlices}));
+  double* last = mxGetPr(stack.get()) + (kSlices - 1) * kRows;
+  last[0] = 1;
+  last[kRows - 1] = 3;
+  const Values out = rank(Array::matrix(kRows, 1, ref), stack, 1).values();
+  EXPECT_EQ(out, ref);
+}
+
+}  // namespace
