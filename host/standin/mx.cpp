@@ -1,8 +1,11 @@
 // libmx of the stand-in host.
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "host/standin/standin.h"
 
@@ -12,6 +15,7 @@ struct mxArray {
   bool sparse = false;
   std::vector<std::size_t> dims;
   std::vector<int> dims32;  // what mxGetDimensions_700 hands out
+  bool wide = false;        // an extent does not fit 32 bits
   std::size_t stored = 0;   // elements behind each data pointer
   void* re = nullptr;
   void* im = nullptr;
@@ -48,13 +52,31 @@ std::size_t element_size(ClassId c) {
   throw HostError("stand-in host: unknown class code");
 }
 
-// Exact-size blocks, so a checker sees any read past the end; calloc leaves
-// the pages of a huge array untouched until they are used.
+// Exact-size blocks, so a checker sees any read past the end. Huge arrays are
+// mapped without reserving memory: pages cost nothing until they are touched,
+// so tests can pass arrays of 2^31 elements or more to checks that refuse them.
+constexpr std::size_t kMapped = std::size_t{1} << 30;
+
 void* allocate(std::size_t count, std::size_t size) {
   if (count == 0) return nullptr;
-  void* p = std::calloc(count, size);
-  if (p == nullptr) throw std::bad_alloc();
+  if (count > std::numeric_limits<std::size_t>::max() / size) throw std::bad_alloc();
+  if (count * size < kMapped) {
+    void* p = std::calloc(count, size);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+  }
+  void* p = mmap(nullptr, count * size, PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
   return p;
+}
+
+void release(void* p, std::size_t count, std::size_t size) {
+  if (p == nullptr) return;
+  if (count * size < kMapped)
+    std::free(p);
+  else
+    munmap(p, count * size);
 }
 
 mxArray* track(mxArray* a) {
@@ -101,22 +123,25 @@ mxArray* create(ClassId cls, const std::vector<std::size_t>& dims, bool complex)
   while (a->dims.size() > 2 && a->dims.back() == 1) a->dims.pop_back();
   std::size_t n = 1;
   for (std::size_t d : a->dims) {
-    if (d > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
-      delete a;
-      throw HostError("stand-in host: extent does not fit in 32 bits");
-    }
+    a->wide |= d > static_cast<std::size_t>(std::numeric_limits<int>::max());
     a->dims32.push_back(static_cast<int>(d));
     n *= d;
   }
   a->stored = n;
-  a->re = allocate(n, element_size(cls));
-  if (complex) a->im = allocate(n, element_size(cls));
+  try {
+    a->re = allocate(n, element_size(cls));
+    if (complex) a->im = allocate(n, element_size(cls));
+  } catch (...) {
+    destroy(a);
+    throw;
+  }
   return track(a);
 }
 
 mxArray* create_sparse(std::size_t m, std::size_t n, std::size_t nzmax) {
   mxArray* a = create(ClassId::Double, {m, n});
-  std::free(a->re);
+  release(a->re, a->stored, sizeof(double));
+  a->re = nullptr;
   a->sparse = true;
   a->stored = nzmax;
   a->re = allocate(nzmax, sizeof(double));
@@ -125,8 +150,9 @@ mxArray* create_sparse(std::size_t m, std::size_t n, std::size_t nzmax) {
 
 void destroy(mxArray* a) {
   if (a == nullptr) return;
-  std::free(a->re);
-  std::free(a->im);
+  const std::size_t size = a->sparse ? sizeof(double) : element_size(a->cls);
+  release(a->re, a->stored, size);
+  release(a->im, a->stored, size);
   delete a;
 }
 
