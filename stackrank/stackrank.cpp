@@ -74,9 +74,12 @@ struct Extents {
   std::int32_t h, w, d;
 };
 
-// The host gives a matrix's extents as 64-bit counts; keep their low 32 bits.
-std::int32_t low_bits(std::size_t n) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(n));
+// The host gives a matrix's extents as 64-bit counts. Their low 32 bits would
+// give a wrong shape, or a negative extent for the output: refuse instead.
+std::int32_t extent(std::size_t n) {
+  if (n > static_cast<std::size_t>(INT32_MAX))
+    mexErrMsgTxt("ref_blk and array3D_in must have fewer than 2^31 rows and columns.");
+  return static_cast<std::int32_t>(n);
 }
 
 // Dimension test, then class test; a matrix is one slice.
@@ -88,7 +91,7 @@ Extents stack_extents(const mxArray* a) {
     const int* d = mxGetDimensions_700(a);
     return {d[0], d[1], d[2]};
   }
-  return {low_bits(mxGetM(a)), low_bits(mxGetN(a)), 1};
+  return {extent(mxGetM(a)), extent(mxGetN(a)), 1};
 }
 
 }  // namespace

@@ -28,6 +28,8 @@
 %                                         three dimensions.
 %     "ref_blk and array3D_in must be full double arrays."
 %                                         another class, or sparse.
+%     "ref_blk and array3D_in must have fewer than 2^31 rows and columns."
+%                                         a 2-D input with a larger extent.
 %     "ref_blk must have at least one slice."
 %                                         REF_BLK is h x w x 0 with h*w > 0.
 %     "array3D_in slices must have at least as many elements as ref_blk."

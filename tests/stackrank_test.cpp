@@ -411,4 +411,16 @@ TEST(Stackrank, HugeStackIsAddressedIn64Bits) {
   EXPECT_EQ(out, ref);
 }
 
+// A matrix extent of 2^31 or more read by its low 32 bits gave a negative
+// extent for the output. The stand-in maps such arrays without using memory.
+TEST(StackrankErrors, HugeMatrixExtentsAreRefused) {
+  const std::size_t wide = std::size_t{1} << 31;
+  const Array rows(standin::create(ClassId::Double, {wide, 0}));
+  const Array cols(standin::create(ClassId::Double, {0, wide}));
+  const Array ref = ref1234(), stack = stack2x2x3(), n = Array::scalar(1), t = Array::scalar(0);
+  const std::string message = "ref_blk and array3D_in must have fewer than 2^31 rows and columns.";
+  EXPECT_EQ(failure(1, {&rows, &stack, &n, &t}), message);
+  EXPECT_EQ(failure(1, {&ref, &cols, &n, &t}), message);
+}
+
 }  // namespace
