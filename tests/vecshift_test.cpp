@@ -276,4 +276,21 @@ TEST(VecshiftErrors, HugeXOfTwoToThe31ElementsPassesItsCheck) {
   EXPECT_EQ(failure(1, {&x, &v2x3}), kBadV);
 }
 
+// Extents past 32 bits; the stand-in maps such arrays without using memory.
+TEST(VecshiftErrors, HugeExtentsAreNotTakenByTheirLowBits) {
+  const std::size_t wide = std::size_t{1} << 31;
+  const Array x_rows(standin::create(ClassId::Double, {wide, 0}));
+  const Array x_cols(standin::create(ClassId::Double, {0, wide}));
+  const Array v0 = Array::matrix(1, 0, {});
+  EXPECT_EQ(failure(1, {&x_rows, &v0}), kBadX);
+  EXPECT_EQ(failure(1, {&x_cols, &v0}), kBadX);
+  // 2^32 + 3 elements would pass as 3 on their low bits.
+  const Array x = Array::matrix(2, 3, Values(6, 1.0));
+  const Array v_long(standin::create(ClassId::Double, {1, (std::size_t{1} << 32) + 3}));
+  EXPECT_EQ(failure(1, {&x, &v_long}), kMismatch);
+  // (2^32 + 1) x 2 is no vector, although its low bits read 1 x 2.
+  const Array v_tall(standin::create(ClassId::Double, {(std::size_t{1} << 32) + 1, 2}));
+  EXPECT_EQ(failure(1, {&x, &v_tall}), kBadV);
+}
+
 }  // namespace
