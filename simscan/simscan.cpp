@@ -58,7 +58,7 @@ void block_matching() {
   const std::int32_t last_j = w_win - w_blk;
   for (std::int32_t i = 0; i <= h_win - h_blk; ++i) {
     std::int32_t j = 0;
-    for (; j + kGroup - 1 <= last_j; j += kGroup) {
+    for (; std::int64_t{j} + kGroup - 1 <= last_j; j += kGroup) {
       position_distances<kGroup>(i, j, d);
       for (int g = 0; g < kGroup; ++g)
         patch_dist.emplace_back(d[g], static_cast<std::uint32_t>(i + (j + g) * h_win));
@@ -127,7 +127,10 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
   h_win = win[0];
   w_win = win[1];
   search_window = mxGetPr(prhs[kSearchWindow]);
-  if (static_cast<std::int64_t>(h_win) * w_win > INT32_MAX)
+  // Elements and positions must both stay below 2^31; a block without rows or
+  // columns has more positions than the window has elements.
+  const std::int64_t rows = std::int64_t{h_win} - h_blk + 1, cols = std::int64_t{w_win} - w_blk + 1;
+  if (std::int64_t{h_win} * w_win > INT32_MAX || (rows > 0 && cols > 0 && rows * cols > INT32_MAX))
     mexErrMsgTxt("search_window is too large.");
   // Positions would exist, but decoding them divides by the row count.
   if (h_win == 0 && h_blk == 0 && w_win >= w_blk)

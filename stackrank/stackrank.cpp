@@ -26,19 +26,26 @@ std::ptrdiff_t slice_elements() {
   return static_cast<std::ptrdiff_t>(h_blk) * w_blk;
 }
 
-// Mean squared difference of one run to the reference block. The squares are
-// added rows outer, columns inner (not memory order), each rounded to double
-// before the add; the mean is then rounded to single precision.
-float run_distance(const double* run) {
-  double sum = 0.0;
+// Mean squared differences of G consecutive runs to the reference block. Each
+// run keeps its own sum, its squares added rows outer, columns inner (not
+// memory order), each rounded to double before the add; the G independent
+// sums only interleave, so no sum changes. Means are rounded to single.
+template <int G>
+void run_distances(const double* first, float* out) {
+  const std::ptrdiff_t slice = slice_elements();
+  double sum[G] = {};
   for (std::int32_t i = 0; i < h_blk; ++i) {
     for (std::int32_t j = 0; j < w_blk; ++j) {
       const std::ptrdiff_t e = static_cast<std::ptrdiff_t>(j) * h_blk + i;
-      const double d = run[e] - ref_blk[e];
-      sum = sum + d * d;
+      const double r = ref_blk[e];
+      for (int g = 0; g < G; ++g) {
+        const double d = first[g * slice + e] - r;
+        sum[g] = sum[g] + d * d;
+      }
     }
   }
-  return static_cast<float>(sum / static_cast<double>(slice_elements()));
+  const double divisor = static_cast<double>(slice);
+  for (int g = 0; g < G; ++g) out[g] = static_cast<float>(sum[g] / divisor);
 }
 
 }  // namespace
@@ -46,8 +53,18 @@ float run_distance(const double* run) {
 void array_sorting() {
   patch_dist.clear();
   const std::ptrdiff_t slice = slice_elements();
-  for (std::int32_t s = 0; s < d_array; ++s)
-    patch_dist.emplace_back(run_distance(array3D_in + s * slice), static_cast<std::uint32_t>(s));
+  constexpr int kGroup = 8;
+  float d[kGroup];
+  std::int32_t s = 0;
+  for (; std::int64_t{s} + kGroup <= d_array; s += kGroup) {
+    run_distances<kGroup>(array3D_in + s * slice, d);
+    for (int g = 0; g < kGroup; ++g)
+      patch_dist.emplace_back(d[g], static_cast<std::uint32_t>(s + g));
+  }
+  for (; s < d_array; ++s) {
+    run_distances<1>(array3D_in + s * slice, d);
+    patch_dist.emplace_back(d[0], static_cast<std::uint32_t>(s));
+  }
   N2 = ranking::rank_candidates(patch_dist, N2);
 }
 

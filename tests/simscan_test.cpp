@@ -274,6 +274,10 @@ TEST(SimscanErrors, HugeWindowIsRefused) {
   const Array win(standin::create(ClassId::Double, {65536, 32768}));
   const Array ref = Array::scalar(0), n = Array::scalar(1), t = Array::scalar(0);
   EXPECT_EQ(failure(1, {&ref, &win, &n, &t}), "search_window is too large.");
+  // 2^31 - 1 elements, but a block without rows fits at 2^31 positions.
+  const Array tall(standin::create(ClassId::Double, {2147483647, 1}));
+  const Array no_rows = Array::matrix(0, 1, {});
+  EXPECT_EQ(failure(1, {&no_rows, &tall, &n, &t}), "search_window is too large.");
 }
 
 // Independent oracle: every distance by the definition, then a full sort.
