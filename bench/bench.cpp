@@ -73,12 +73,89 @@ void simscan_baseline(benchmark::State& state, ScanCase c) {
   }
 }
 
+// Ranking a stack of d blocks b x b, as after a block-matching step.
+struct StackCase {
+  int b, d, n2;
+};
+const StackCase kStackCases[] = {{8, 64, 16}, {4, 256, 32}, {8, 1024, 32}};
+
+void stackrank_module(benchmark::State& state, StackCase c) {
+  const Array ref = Array::matrix(c.b, c.b, noise(c.b * c.b, 3));
+  const Array stack = Array::doubles({std::size_t(c.b), std::size_t(c.b), std::size_t(c.d)},
+                                     noise(c.b * c.b * c.d, 4));
+  const Array n2 = Array::scalar(c.n2), tau = Array::scalar(0);
+  const mexcall::Module& m = module("stackrank");
+  for (auto _ : state) {
+    mexcall::Result r = m.call(1, {&ref, &stack, &n2, &tau});
+    benchmark::DoNotOptimize(r.outputs[0].get());
+  }
+}
+
+void stackrank_baseline(benchmark::State& state, StackCase c) {
+  const int e = c.b * c.b;
+  const std::vector<double> ref = noise(e, 3), stack = noise(e * c.d, 4);
+  std::vector<std::pair<float, int>> d;
+  std::vector<double> out(e * c.n2);
+  for (auto _ : state) {
+    d.clear();
+    for (int s = 0; s < c.d; ++s) {
+      double sum = 0;
+      for (int i = 0; i < c.b; ++i)
+        for (int j = 0; j < c.b; ++j) {
+          const double x = stack[s * e + j * c.b + i] - ref[j * c.b + i];
+          sum += x * x;
+        }
+      d.emplace_back(static_cast<float>(sum / e), s);
+    }
+    std::partial_sort(d.begin(), d.begin() + c.n2, d.end());
+    for (int k = 0; k < c.n2; ++k) std::copy_n(&stack[d[k].second * e], e, &out[k * e]);
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
+// Mean removal of a group of patches: an m x n matrix plus one value a column.
+struct ShiftCase {
+  int m, n;
+};
+const ShiftCase kShiftCases[] = {{64, 16}, {64, 1024}, {1024, 1024}};
+
+void vecshift_module(benchmark::State& state, ShiftCase c) {
+  const Array x = Array::matrix(c.m, c.n, noise(c.m * c.n, 5));
+  const Array v = Array::row(noise(c.n, 6));
+  const mexcall::Module& m = module("vecshift");
+  for (auto _ : state) {
+    mexcall::Result r = m.call(1, {&x, &v});
+    benchmark::DoNotOptimize(r.outputs[0].get());
+  }
+}
+
+void vecshift_baseline(benchmark::State& state, ShiftCase c) {
+  const std::vector<double> x = noise(c.m * c.n, 5), v = noise(c.n, 6);
+  for (auto _ : state) {
+    std::vector<double> out(x.size());  // the host's zeroed output
+    for (int j = 0; j < c.n; ++j)
+      for (int i = 0; i < c.m; ++i) out[i + j * c.m] = x[i + j * c.m] + v[j];
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
 void register_all() {
   for (const ScanCase& c : kScanCases) {
     const std::string name = std::to_string(c.b) + "x" + std::to_string(c.b) + "_in_" +
                              std::to_string(c.w) + "x" + std::to_string(c.w);
     benchmark::RegisterBenchmark(("baseline/simscan/" + name).c_str(), simscan_baseline, c);
     benchmark::RegisterBenchmark(("module/simscan/" + name).c_str(), simscan_module, c);
+  }
+  for (const StackCase& c : kStackCases) {
+    const std::string name = std::to_string(c.b) + "x" + std::to_string(c.b) + "x" +
+                             std::to_string(c.d) + "_best_" + std::to_string(c.n2);
+    benchmark::RegisterBenchmark(("baseline/stackrank/" + name).c_str(), stackrank_baseline, c);
+    benchmark::RegisterBenchmark(("module/stackrank/" + name).c_str(), stackrank_module, c);
+  }
+  for (const ShiftCase& c : kShiftCases) {
+    const std::string name = std::to_string(c.m) + "x" + std::to_string(c.n);
+    benchmark::RegisterBenchmark(("baseline/vecshift/" + name).c_str(), vecshift_baseline, c);
+    benchmark::RegisterBenchmark(("module/vecshift/" + name).c_str(), vecshift_module, c);
   }
 }
 
