@@ -29,7 +29,8 @@
 %     "only 2D supported."                REF_BLK or SEARCH_WINDOW is not 2-D.
 %     "ref_blk and search_window must be full double matrices."
 %                                         another class, or sparse.
-%     "search_window is too large."       2^31 elements or more.
+%     "search_window is too large."       2^31 elements or block positions
+%                                         or more.
 %     "search_window must have at least one row when ref_blk has none."
 %     "N2 must be a nonnegative number."  empty, NaN, or -1 or less.
 %
