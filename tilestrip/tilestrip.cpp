@@ -1,4 +1,153 @@
-// Placeholder until the module is written.
+// blocks = tilestrip(X, blocksize [, stepsize])
+#include "tilestrip/tilestrip.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+#include "host/entry_checks.h"
 #include "host/mex.h"
 
-extern "C" void mexFunction(int, mxArray*[], int, const mxArray*[]) { mexErrMsgTxt("tilestrip: not built yet."); }
+namespace tilestrip {
+
+namespace {
+
+// Number of values 0, step, 2*step, ... that do not exceed x - blk.
+std::int32_t grid_count(std::int32_t x, std::int32_t blk, std::int32_t step) {
+  return (x - blk) / step + 1;
+}
+
+}  // namespace
+
+Grid block_grid(std::int32_t h_x, std::int32_t w_x, std::int32_t d_x, std::int32_t h_blk,
+                std::int32_t w_blk, std::int32_t d_blk, std::int32_t h_step, std::int32_t w_step,
+                std::int32_t d_step) {
+  Grid g;
+  g.h_grid = grid_count(h_x, h_blk, h_step);
+  g.w_grid = grid_count(w_x, w_blk, w_step);
+  g.d_grid = grid_count(d_x, d_blk, d_step);
+  g.h_out = h_blk * w_blk * d_blk;
+  g.w_out = g.h_grid * g.w_grid * g.d_grid;
+  return g;
+}
+
+void block_extraction(const double* X, std::int32_t h_x, std::int32_t w_x, std::int32_t d_x,
+                      std::int32_t h_blk, std::int32_t w_blk, std::int32_t d_blk,
+                      std::int32_t h_step, std::int32_t w_step, std::int32_t d_step,
+                      double* blocks) {
+  const std::int32_t h_grid = grid_count(h_x, h_blk, h_step);
+  const std::int32_t w_grid = grid_count(w_x, w_blk, w_step);
+  const std::int32_t d_grid = grid_count(d_x, d_blk, d_step);
+  const std::ptrdiff_t column = h_x;
+  const std::ptrdiff_t slice = column * w_x;
+  const std::size_t run_bytes = static_cast<std::size_t>(h_blk) * sizeof(double);
+  // Grid values come from their index, not by stepping past the last one:
+  // that sum may not fit in 32 bits.
+  double* out = blocks;
+  for (std::int32_t gz = 0; gz < d_grid; ++gz) {
+    const double* x_z = X + static_cast<std::ptrdiff_t>(gz) * d_step * slice;
+    for (std::int32_t gj = 0; gj < w_grid; ++gj) {
+      const double* x_j = x_z + static_cast<std::ptrdiff_t>(gj) * w_step * column;
+      for (std::int32_t gi = 0; gi < h_grid; ++gi) {
+        const double* first = x_j + static_cast<std::ptrdiff_t>(gi) * h_step;
+        // One run per column of the block within a slice, contiguous on both
+        // sides; consecutive runs land back to back.
+        for (std::int32_t k = 0; k < d_blk; ++k) {
+          const double* run = first + k * slice;
+          for (std::int32_t l = 0; l < w_blk; ++l) {
+            std::memcpy(out, run + l * column, run_bytes);
+            out += h_blk;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace tilestrip
+
+namespace {
+
+enum Input { kX, kBlockSize, kStepSize };
+enum Output { kBlocks };
+
+constexpr const char* kBadX = "X should be a 2-D or 3-D double matrix.";
+constexpr const char* kBadBlockSize = "Invalid block size.";
+constexpr const char* kBadStepSize = "Invalid step size.";
+
+// blocksize and stepsize: a real full double row or column with one value per
+// dimension of X.
+void require_size_vector(const mxArray* a, int x_dims, const char* message) {
+  if (!entry::is_real_full_double(a) || mxGetNumberOfDimensions_700(a) > 2 ||
+      entry::element_count(a) != static_cast<std::uint64_t>(x_dims)) {
+    mexErrMsgTxt(message);
+  }
+}
+
+// Values below 1 are refused before the 0.01 is added (0.999 does not count
+// as 1); so are NaN, +Inf and values whose sum has no 32-bit form.
+std::int32_t size_value(double v, const char* message) {
+  if (!(v >= 1.0)) mexErrMsgTxt(message);
+  const double sum = v + 0.01;
+  if (!(sum < 2147483648.0)) mexErrMsgTxt(message);
+  return static_cast<std::int32_t>(sum);
+}
+
+struct Extents {
+  std::int32_t h, w, d;
+};
+
+Extents size_values(const mxArray* a, bool three_d, const char* message) {
+  const double* v = mxGetPr(a);
+  Extents e;
+  e.h = size_value(v[0], message);
+  e.w = size_value(v[1], message);
+  e.d = three_d ? size_value(v[2], message) : 1;
+  return e;
+}
+
+}  // namespace
+
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+  if (nrhs != 2 && nrhs != 3) mexErrMsgTxt("Invalid number of input arguments.");
+  if (nlhs > 1) mexErrMsgTxt("Too many output arguments.");
+
+  const mxArray* x = prhs[kX];
+  const int x_dims = mxGetNumberOfDimensions_700(x);
+  if (!entry::is_real_full_double(x) || x_dims > 3) mexErrMsgTxt(kBadX);
+  const bool three_d = x_dims == 3;
+  const bool has_step = nrhs == 3;
+
+  // Kinds and shapes of every argument before any value.
+  require_size_vector(prhs[kBlockSize], x_dims, kBadBlockSize);
+  if (has_step) require_size_vector(prhs[kStepSize], x_dims, kBadStepSize);
+
+  const Extents blk = size_values(prhs[kBlockSize], three_d, kBadBlockSize);
+  const Extents step =
+      has_step ? size_values(prhs[kStepSize], three_d, kBadStepSize) : Extents{1, 1, 1};
+
+  const int* dims = mxGetDimensions_700(x);
+  const Extents ext{dims[0], dims[1], three_d ? dims[2] : 1};
+  if (blk.h > ext.h || blk.w > ext.w || blk.d > ext.d) mexErrMsgTxt("Block size too large.");
+
+  // The kernel counts in 32 bits, the output's extents are 32-bit: test them
+  // in 64 bits first. Each product is at most X's element count.
+  const auto count = [](std::int32_t extent, std::int32_t b, std::int32_t s) -> std::int64_t {
+    return (extent - b) / s + 1;
+  };
+  const std::int64_t h_out = static_cast<std::int64_t>(blk.h) * blk.w * blk.d;
+  const std::int64_t w_out =
+      count(ext.h, blk.h, step.h) * count(ext.w, blk.w, step.w) * count(ext.d, blk.d, step.d);
+  constexpr std::int64_t kMaxExtent = std::numeric_limits<std::int32_t>::max();
+  if (h_out > kMaxExtent || w_out > kMaxExtent) mexErrMsgTxt("Output too large.");
+
+  const tilestrip::Grid g =
+      tilestrip::block_grid(ext.h, ext.w, ext.d, blk.h, blk.w, blk.d, step.h, step.w, step.d);
+  // Slot 0 exists also when no output was requested.
+  plhs[kBlocks] = mxCreateDoubleMatrix_700(g.h_out, g.w_out, mxREAL);
+  const double* in = mxGetPr(x);
+  double* out = mxGetPr(plhs[kBlocks]);
+  tilestrip::block_extraction(in, ext.h, ext.w, ext.d, blk.h, blk.w, blk.d, step.h, step.w, step.d,
+                              out);
+}
