@@ -139,6 +139,39 @@ void vecshift_baseline(benchmark::State& state, ShiftCase c) {
   }
 }
 
+// Patch extraction from an image: every b x b block on a grid with a step.
+struct TileCase {
+  int h, w, b, step;
+};
+const TileCase kTileCases[] = {{256, 256, 8, 3}, {256, 256, 8, 1}, {512, 512, 4, 2}};
+
+void tilestrip_module(benchmark::State& state, TileCase c) {
+  const Array x = Array::matrix(c.h, c.w, noise(c.h * c.w, 7));
+  const Array size = Array::row({double(c.b), double(c.b)});
+  const Array step = Array::row({double(c.step), double(c.step)});
+  const mexcall::Module& m = module("tilestrip");
+  for (auto _ : state) {
+    mexcall::Result r = m.call(1, {&x, &size, &step});
+    benchmark::DoNotOptimize(r.outputs[0].get());
+  }
+}
+
+// Element by element into a zeroed output.
+void tilestrip_baseline(benchmark::State& state, TileCase c) {
+  const std::vector<double> x = noise(c.h * c.w, 7);
+  const int rows = c.b * c.b;
+  const int cols = ((c.h - c.b) / c.step + 1) * ((c.w - c.b) / c.step + 1);
+  for (auto _ : state) {
+    std::vector<double> out(std::size_t(rows) * cols);
+    std::size_t o = 0;
+    for (int j = 0; j + c.b <= c.w; j += c.step)
+      for (int i = 0; i + c.b <= c.h; i += c.step)
+        for (int l = 0; l < c.b; ++l)
+          for (int k = 0; k < c.b; ++k) out[o++] = x[(i + k) + (j + l) * c.h];
+    benchmark::DoNotOptimize(out.data());
+  }
+}
+
 void register_all() {
   for (const ScanCase& c : kScanCases) {
     const std::string name = std::to_string(c.b) + "x" + std::to_string(c.b) + "_in_" +
@@ -151,6 +184,12 @@ void register_all() {
                              std::to_string(c.d) + "_best_" + std::to_string(c.n2);
     benchmark::RegisterBenchmark(("baseline/stackrank/" + name).c_str(), stackrank_baseline, c);
     benchmark::RegisterBenchmark(("module/stackrank/" + name).c_str(), stackrank_module, c);
+  }
+  for (const TileCase& c : kTileCases) {
+    const std::string name = std::to_string(c.h) + "x" + std::to_string(c.w) + "_blocks_" +
+                             std::to_string(c.b) + "_step_" + std::to_string(c.step);
+    benchmark::RegisterBenchmark(("baseline/tilestrip/" + name).c_str(), tilestrip_baseline, c);
+    benchmark::RegisterBenchmark(("module/tilestrip/" + name).c_str(), tilestrip_module, c);
   }
   for (const ShiftCase& c : kShiftCases) {
     const std::string name = std::to_string(c.m) + "x" + std::to_string(c.n);
