@@ -1,0 +1,74 @@
+#!/bin/sh
+# Runs the denoising demo in Octave on the modules of a build.
+# Usage: demo/run.sh [BUILD [IMAGE]]
+#   BUILD  build folder holding octave/ (default: build)
+#   IMAGE  any image Octave's imread reads (default: camera.png of
+#          Debian's python3-skimage, fetched once into BUILD/demo/cache)
+# Writes BUILD/demo/denoise.png: clean | noisy | denoised.
+set -eu
+
+build=${1:-build}
+image=${2:-}
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ ! -f "$build/octave/simscan.mex" ]; then
+  echo "demo: $build/octave/simscan.mex not found; build with Octave installed first (make build)" >&2
+  exit 1
+fi
+octave_dir=$(cd "$build/octave" && pwd)
+
+# The camera picture ships inside the package; the package itself is only
+# downloaded and unpacked, never installed.
+download_package() {
+  if [ "$(id -u)" -eq 0 ]; then
+    # Root's apt drops to the _apt user, who cannot write into a private
+    # temporary folder.
+    (cd "$1" && apt-get download -q -o APT::Sandbox::User=root python3-skimage)
+  else
+    (cd "$1" && apt-get download -q python3-skimage)
+  fi
+}
+
+fetch_camera() {
+  dest=$1
+  tmp=$(mktemp -d)
+  trap 'rm -rf "$tmp"' EXIT
+  if ! download_package "$tmp" >/dev/null 2>&1; then
+    # A fresh machine may not have the package lists yet.
+    sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -q >/dev/null
+    download_package "$tmp" >/dev/null
+  fi
+  deb=$(ls "$tmp"/python3-skimage_*.deb)
+  member=$(dpkg-deb -c "$deb" | awk '{print $NF}' | grep '/skimage/data/camera\.png$' | head -n 1)
+  if [ -z "$member" ]; then
+    echo "demo: no camera.png in $(basename "$deb")" >&2
+    exit 1
+  fi
+  mkdir -p "$(dirname "$dest")"
+  dpkg-deb --fsys-tarfile "$deb" | tar -xO "$member" >"$dest.part"
+  mv "$dest.part" "$dest"
+  echo "demo: took $member from $(basename "$deb")"
+  rm -rf "$tmp"
+  trap - EXIT
+}
+
+if [ -z "$image" ]; then
+  image=$build/demo/cache/camera.png
+  [ -f "$image" ] || fetch_camera "$image"
+elif [ ! -f "$image" ]; then
+  echo "demo: image $image not found" >&2
+  exit 1
+fi
+
+mkdir -p "$build/demo"
+out=$build/demo/denoise.png
+live=""
+[ -t 1 ] && live=live
+
+# The matrices are small (25 x 25 covariances): BLAS threads would only
+# add overhead.
+OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1 \
+  octave-cli --norc --no-history --quiet --path "$octave_dir" \
+  "$here/denoise.m" "$image" "$out" $live
