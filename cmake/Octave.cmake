@@ -75,9 +75,7 @@ foreach(module IN LISTS patchmex_modules)
     COMMENT "Octave folder: ${module}.mex")
   list(APPEND patchmex_octave_files ${mex})
   install(FILES $<TARGET_FILE:${module}> DESTINATION ${PATCHMEX_INSTALL_OCTAVE_DIR}
-    RENAME ${module}.mex
-    PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-                WORLD_READ WORLD_EXECUTE)
+    RENAME ${module}.mex)
   # Globbed so that a help file added later reconfigures the build by itself.
   file(GLOB help CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${module}/${module}.m)
   if(help)
