@@ -49,7 +49,7 @@ void held_extents(mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 }  // namespace
 
 extern "C" void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
-  if (nrhs < 1) mexErrMsgTxt("bridge_probe: a mode is required.");
+  if (nrhs < 1) mexErrMsgTxt("a mode is required.");
   switch (static_cast<int>(mxGetScalar(prhs[kMode]))) {
     case kHeldExtents:
       held_extents(plhs, nrhs, prhs);
@@ -67,5 +67,5 @@ extern "C" void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[
                                    static_cast<int>(mxGetScalar(prhs[kSecond])), mxREAL);
       return;
   }
-  mexErrMsgTxt("bridge_probe: unknown mode.");
+  mexErrMsgTxt("unknown mode.");
 }
