@@ -1,5 +1,5 @@
 # make test   install what is missing, build, run every test (CTest)
-# make demo   install what is missing, build, run the denoising demo
+# make demo   install what is missing, build, run the denoising demo (IMAGE=path for another picture)
 # make bench  build and run the benchmarks
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -15,7 +15,7 @@ test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 demo: build
-	sh demo/run.sh $(BUILD)
+	sh demo/run.sh $(BUILD) $(IMAGE)
 
 bench: deps
 	tools/install-deps.sh libbenchmark-dev
