@@ -27,3 +27,14 @@ function(add_mex_module name)
   set_property(GLOBAL APPEND PROPERTY PATCHMEX_MODULES ${name})
   install(TARGETS ${name} LIBRARY DESTINATION ${PATCHMEX_INSTALL_MATLAB_DIR})
 endfunction()
+
+# patchmex_add_help(NAME FOLDER INSTALL_FOLDER)
+#
+# Puts the help file NAME/NAME.m beside the module in a host folder of the
+# build tree and of the install, so `help NAME` works there; the binary takes
+# precedence when the function is called.
+function(patchmex_add_help name folder install_folder)
+  set(help ${PROJECT_SOURCE_DIR}/${name}/${name}.m)
+  configure_file(${help} ${folder}/${name}.m COPYONLY)
+  install(FILES ${help} DESTINATION ${install_folder})
+endfunction()

@@ -76,12 +76,7 @@ foreach(module IN LISTS patchmex_modules)
   list(APPEND patchmex_octave_files ${mex})
   install(FILES $<TARGET_FILE:${module}> DESTINATION ${PATCHMEX_INSTALL_OCTAVE_DIR}
     RENAME ${module}.mex)
-  # Globbed so that a help file added later reconfigures the build by itself.
-  file(GLOB help CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${module}/${module}.m)
-  if(help)
-    configure_file(${help} ${PATCHMEX_OCTAVE_DIR}/${module}.m COPYONLY)
-    install(FILES ${help} DESTINATION ${PATCHMEX_INSTALL_OCTAVE_DIR})
-  endif()
+  patchmex_add_help(${module} ${PATCHMEX_OCTAVE_DIR} ${PATCHMEX_INSTALL_OCTAVE_DIR})
 endforeach()
 add_custom_target(patchmex_octave_folder ALL DEPENDS ${patchmex_octave_files})
 add_dependencies(patchmex_octave_folder patchmex_octave_mx patchmex_octave_mex)
