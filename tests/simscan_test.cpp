@@ -10,24 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "host/standin/mexcall.h"
+#include "tests/module_test.h"
 
 namespace {
 
-using mexcall::Array;
-using standin::ClassId;
-using Dims = std::vector<std::size_t>;
-using Values = std::vector<double>;
+using namespace moduletest;
 
 const mexcall::Module& simscan() {
-  static const mexcall::Module module(PATCHMEX_MATLAB_DIR, "simscan");
+  static const mexcall::Module& module = load("simscan");
   return module;
-}
-
-// Extents as the host reports them: trailing singletons past the second dropped.
-Dims host_dims(Dims d) {
-  while (d.size() > 2 && d.back() == 1) d.pop_back();
-  return d;
 }
 
 struct Scan {
@@ -44,12 +35,8 @@ Scan scan(const Array& ref, const Array& win, double n2, double tau = 0.0) {
   return s;
 }
 
-// The error a call raises; every failed call must leave no array behind.
 std::string failure(int nlhs, std::initializer_list<const Array*> inputs) {
-  const mexcall::Result r = simscan().call(nlhs, inputs);
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.created, 0u) << r.error;
-  return r.error;
+  return moduletest::failure(simscan(), nlhs, inputs);
 }
 
 // Rows 1 2 3 4 / 5 6 7 8 / 9 10 11 12, column-major.

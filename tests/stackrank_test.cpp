@@ -11,24 +11,15 @@
 #include <utility>
 #include <vector>
 
-#include "host/standin/mexcall.h"
+#include "tests/module_test.h"
 
 namespace {
 
-using mexcall::Array;
-using standin::ClassId;
-using Dims = std::vector<std::size_t>;
-using Values = std::vector<double>;
+using namespace moduletest;
 
 const mexcall::Module& stackrank() {
-  static const mexcall::Module module(PATCHMEX_MATLAB_DIR, "stackrank");
+  static const mexcall::Module& module = load("stackrank");
   return module;
-}
-
-// Extents as the host reports them: trailing singletons past the second dropped.
-Dims host_dims(Dims d) {
-  while (d.size() > 2 && d.back() == 1) d.pop_back();
-  return d;
 }
 
 // Bit patterns, so that signed zeros and NaN payloads are compared too.
@@ -53,12 +44,8 @@ Array rank(const Array& ref, const Array& stack, double n2, double tau = 0.0) {
   return std::move(r.outputs[0]);
 }
 
-// The error a call raises; every failed call must leave no array behind.
 std::string failure(int nlhs, std::initializer_list<const Array*> inputs) {
-  const mexcall::Result r = stackrank().call(nlhs, inputs);
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.created, 0u) << r.error;
-  return r.error;
+  return moduletest::failure(stackrank(), nlhs, inputs);
 }
 
 // Reference 1 2 3 4; slices s0 = 1 2 3 6 (distance 1), s1 = 1 2 3 4 (0),

@@ -10,19 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "host/standin/mexcall.h"
+#include "tests/module_test.h"
 
 namespace {
 
-using mexcall::Array;
-using standin::ClassId;
-using Dims = std::vector<std::size_t>;
-using Values = std::vector<double>;
+using namespace moduletest;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 const mexcall::Module& tilestrip() {
-  static const mexcall::Module module(PATCHMEX_MATLAB_DIR, "tilestrip");
+  static const mexcall::Module& module = load("tilestrip");
   return module;
 }
 
@@ -47,13 +44,8 @@ Array strip(const Array& x, const Array& blocksize, const Array& stepsize) {
   return r.ok ? std::move(r.outputs[0]) : Array();
 }
 
-// The error a call raises; every failed call must leave no array behind.
 std::string failure(int nlhs, std::initializer_list<const Array*> inputs) {
-  const mexcall::Result r = tilestrip().call(nlhs, inputs);
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.created, 0u) << r.error;
-  EXPECT_FALSE(r.wrote_past_slots);
-  return r.error;
+  return moduletest::failure(tilestrip(), nlhs, inputs);
 }
 
 // Independent reference: grid values found by stepping, every block read out

@@ -9,14 +9,11 @@
 #include <utility>
 #include <vector>
 
-#include "host/standin/mexcall.h"
+#include "tests/module_test.h"
 
 namespace {
 
-using mexcall::Array;
-using standin::ClassId;
-using Dims = std::vector<std::size_t>;
-using Values = std::vector<double>;
+using namespace moduletest;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 const double kNaN = std::nan("");
@@ -28,7 +25,7 @@ const std::string kBadV = "VECSHIFT requires that V be a double vector.";
 const std::string kMismatch = "Error in VECSHIFT: dimensions of V and X must agree.";
 
 const mexcall::Module& vecshift() {
-  static const mexcall::Module module(PATCHMEX_MATLAB_DIR, "vecshift");
+  static const mexcall::Module& module = load("vecshift");
   return module;
 }
 
@@ -45,12 +42,8 @@ Array shift(const Array& x, const Array& v, int nlhs = 1) {
   return std::move(r.outputs[0]);
 }
 
-// The error a call raises; every failed call must leave no array behind.
 std::string failure(int nlhs, std::initializer_list<const Array*> inputs) {
-  const mexcall::Result r = vecshift().call(nlhs, inputs);
-  EXPECT_FALSE(r.ok);
-  EXPECT_EQ(r.created, 0u) << r.error;
-  return r.error;
+  return moduletest::failure(vecshift(), nlhs, inputs);
 }
 
 // Equal as IEEE values and in the sign of zero; any NaN matches any NaN.
