@@ -24,6 +24,15 @@ inline bool is_real_full_double(const mxArray* a) {
   return is_full_double(a) && !mxIsComplex(a);
 }
 
+// Extents and counts are 32-bit signed in the kernels and the host's calls;
+// anything larger must be refused, never cut to its low bits.
+inline bool fits_extent(std::int64_t n) {
+  return n <= std::numeric_limits<std::int32_t>::max();
+}
+inline bool fits_extent(std::size_t n) {
+  return n <= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max());
+}
+
 // mxGetN counts every extent after the first, so this is the number of elements.
 inline std::uint64_t element_count(const mxArray* a) {
   return static_cast<std::uint64_t>(mxGetM(a)) * static_cast<std::uint64_t>(mxGetN(a));

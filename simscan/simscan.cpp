@@ -130,7 +130,8 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
   // Elements and positions must both stay below 2^31; a block without rows or
   // columns has more positions than the window has elements.
   const std::int64_t rows = std::int64_t{h_win} - h_blk + 1, cols = std::int64_t{w_win} - w_blk + 1;
-  if (std::int64_t{h_win} * w_win > INT32_MAX || (rows > 0 && cols > 0 && rows * cols > INT32_MAX))
+  if (!entry::fits_extent(std::int64_t{h_win} * w_win) ||
+      (rows > 0 && cols > 0 && !entry::fits_extent(rows * cols)))
     mexErrMsgTxt("search_window is too large.");
   // Positions would exist, but decoding them divides by the row count.
   if (h_win == 0 && h_blk == 0 && w_win >= w_blk)

@@ -94,7 +94,7 @@ struct Extents {
 // The host gives a matrix's extents as 64-bit counts. Their low 32 bits would
 // give a wrong shape, or a negative extent for the output: refuse instead.
 std::int32_t extent(std::size_t n) {
-  if (n > static_cast<std::size_t>(INT32_MAX))
+  if (!entry::fits_extent(n))
     mexErrMsgTxt("ref_blk and array3D_in must have fewer than 2^31 rows and columns.");
   return static_cast<std::int32_t>(n);
 }

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <limits>
 
 #include "host/entry_checks.h"
 #include "host/mex.h"
@@ -139,8 +138,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
   const std::int64_t h_out = static_cast<std::int64_t>(blk.h) * blk.w * blk.d;
   const std::int64_t w_out =
       count(ext.h, blk.h, step.h) * count(ext.w, blk.w, step.w) * count(ext.d, blk.d, step.d);
-  constexpr std::int64_t kMaxExtent = std::numeric_limits<std::int32_t>::max();
-  if (h_out > kMaxExtent || w_out > kMaxExtent) mexErrMsgTxt("Output too large.");
+  if (!entry::fits_extent(h_out) || !entry::fits_extent(w_out)) mexErrMsgTxt("Output too large.");
 
   const tilestrip::Grid g =
       tilestrip::block_grid(ext.h, ext.w, ext.d, blk.h, blk.w, blk.d, step.h, step.w, step.d);

@@ -38,9 +38,8 @@ constexpr const char* kMismatch = "Error in VECSHIFT: dimensions of V and X must
 // test is what keeps n a column count. Extents past 32 bits are refused: their
 // low bits would give a wrong shape.
 void check_matrix(const mxArray* a, std::size_t m, std::size_t n) {
-  constexpr std::size_t kMaxExtent = INT32_MAX;
-  if (!entry::is_real_full_double(a) || mxGetNumberOfDimensions_700(a) > 2 || m > kMaxExtent ||
-      n > kMaxExtent)
+  if (!entry::is_real_full_double(a) || mxGetNumberOfDimensions_700(a) > 2 ||
+      !entry::fits_extent(m) || !entry::fits_extent(n))
     mexErrMsgTxt(kBadX);
 }
 
