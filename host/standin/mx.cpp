@@ -114,23 +114,29 @@ double to_double(const void* data, ClassId c) {
 
 }  // namespace
 
-mxArray* create(ClassId cls, const std::vector<std::size_t>& dims, bool complex) {
+namespace {
+
+// The array's shape, without data.
+mxArray* shaped(ClassId cls, const std::vector<std::size_t>& dims, bool complex) {
   auto* a = new mxArray;
   a->cls = cls;
   a->complex = complex;
   a->dims = dims;
   while (a->dims.size() < 2) a->dims.push_back(a->dims.empty() ? 0 : 1);
   while (a->dims.size() > 2 && a->dims.back() == 1) a->dims.pop_back();
-  std::size_t n = 1;
   for (std::size_t d : a->dims) {
     a->wide |= d > static_cast<std::size_t>(std::numeric_limits<int>::max());
     a->dims32.push_back(static_cast<int>(d));
-    n *= d;
   }
-  a->stored = n;
+  return a;
+}
+
+// Gives a shaped array its stored elements.
+mxArray* filled(mxArray* a, std::size_t stored, std::size_t size) {
+  a->stored = stored;
   try {
-    a->re = allocate(n, element_size(cls));
-    if (complex) a->im = allocate(n, element_size(cls));
+    a->re = allocate(stored, size);
+    if (a->complex) a->im = allocate(stored, size);
   } catch (...) {
     destroy(a);
     throw;
@@ -138,14 +144,19 @@ mxArray* create(ClassId cls, const std::vector<std::size_t>& dims, bool complex)
   return track(a);
 }
 
+}  // namespace
+
+mxArray* create(ClassId cls, const std::vector<std::size_t>& dims, bool complex) {
+  mxArray* a = shaped(cls, dims, complex);
+  std::size_t n = 1;
+  for (std::size_t d : a->dims) n *= d;
+  return filled(a, n, element_size(cls));
+}
+
 mxArray* create_sparse(std::size_t m, std::size_t n, std::size_t nzmax) {
-  mxArray* a = create(ClassId::Double, {m, n});
-  release(a->re, a->stored, sizeof(double));
-  a->re = nullptr;
+  mxArray* a = shaped(ClassId::Double, {m, n}, false);
   a->sparse = true;
-  a->stored = nzmax;
-  a->re = allocate(nzmax, sizeof(double));
-  return a;
+  return filled(a, nzmax, sizeof(double));
 }
 
 void destroy(mxArray* a) {
