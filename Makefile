@@ -1,11 +1,13 @@
 # make test   install what is missing, build, run every test (CTest)
 # make demo   install what is missing, build, run the denoising demo (IMAGE=path for another picture)
 # make bench  build and run the benchmarks
+# make format         format every C++ file in place
+# make format-check   fail when a C++ file is not formatted
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: build test demo bench deps clean
+.PHONY: build test demo bench deps clean format format-check
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -25,6 +27,17 @@ bench: deps
 
 deps:
 	tools/install-deps.sh
+
+# Every C++ file that git knows, with the tree's one .clang-format.
+FORMAT_FILES = git ls-files -z '*.cpp' '*.h'
+
+format:
+	tools/install-deps.sh clang-format
+	$(FORMAT_FILES) | xargs -0 clang-format -i
+
+format-check:
+	tools/install-deps.sh clang-format
+	$(FORMAT_FILES) | xargs -0 clang-format --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD)

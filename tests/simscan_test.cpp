@@ -293,7 +293,7 @@ Oracle brute_force(const Values& ref, int hb, int wb, const Values& win, int hw,
   std::sort(all.begin(), all.end(), [](const Pos& a, const Pos& b) { return a.d < b.d; });
   for (std::size_t k = 1; k < all.size(); ++k) EXPECT_NE(all[k - 1].d, all[k].d) << "tie in data";
   Oracle o;
-  for (int r = 0; r < std::min<int>(n2, all.size()); ++r) {
+  for (int r = 0; r < std::min(n2, static_cast<int>(all.size())); ++r) {
     o.idx_r.push_back(all[r].i);
     o.idx_c.push_back(all[r].j);
     for (int l = 0; l < wb; ++l)

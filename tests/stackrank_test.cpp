@@ -151,7 +151,8 @@ TEST(Stackrank, OnlyTheFirstSliceOfAThreeDReferenceIsCompared) {
   for (int s : {1, 2, 0}) expected.insert(expected.end(), kSlices[s].begin(), kSlices[s].end());
   EXPECT_EQ(out.values(), expected);
   for (std::size_t n2 : {0, 1, 2, 3, 9})
-    EXPECT_EQ(rank(ref, stack2x2x3(), n2).dims(), host_dims({2, 2, std::min<std::size_t>(n2, 3)}));
+    EXPECT_EQ(rank(ref, stack2x2x3(), static_cast<double>(n2)).dims(),
+              host_dims({2, 2, std::min<std::size_t>(n2, 3)}));
 }
 
 TEST(Stackrank, LargerSlicesAreReadAsConsecutiveRuns) {
@@ -341,7 +342,7 @@ Values brute_force(const Values& ref, const Values& stack, const Size& z) {
   for (std::size_t k = 1; k < all.size(); ++k)
     EXPECT_NE(all[k - 1].first, all[k].first) << "tie in data";
   Values out;
-  for (int k = 0; k < std::min<int>(z.n2, all.size()); ++k)
+  for (int k = 0; k < std::min(z.n2, static_cast<int>(all.size())); ++k)
     out.insert(out.end(), stack.begin() + all[k].second * slice,
                stack.begin() + (all[k].second + 1) * slice);
   return out;
@@ -386,12 +387,12 @@ TEST(Stackrank, CallsDoNotDependOnEarlierCalls) {
 // Slice 2048 starts at element 2^31, past 32-bit offsets; it is the only exact
 // match. The stand-in leaves the untouched pages of the stack unallocated.
 TEST(Stackrank, HugeStackIsAddressedIn64Bits) {
-  constexpr std::size_t kRows = std::size_t{1} << 20, kSlices = 2049;
+  constexpr std::size_t kRows = std::size_t{1} << 20, kSliceCount = 2049;
   Values ref(kRows, 0.0);
   ref.front() = 1;
   ref.back() = 3;
-  const Array stack(standin::create(ClassId::Double, {kRows, 1, kSlices}));
-  double* last = mxGetPr(stack.get()) + (kSlices - 1) * kRows;
+  const Array stack(standin::create(ClassId::Double, {kRows, 1, kSliceCount}));
+  double* last = mxGetPr(stack.get()) + (kSliceCount - 1) * kRows;
   last[0] = 1;
   last[kRows - 1] = 3;
   const Values out = rank(Array::matrix(kRows, 1, ref), stack, 1).values();
