@@ -11,6 +11,7 @@ function(patchmex_contents_line out help)
   endif()
   string(TOLOWER ${CMAKE_MATCH_1} name)
   string(LENGTH ${name} length)
+  # 17: the longest name, patchmex_selftest.
   math(EXPR pad "17 - ${length}")
   string(REPEAT " " ${pad} spaces)
   set(${out} "%   ${name}${spaces} - ${CMAKE_MATCH_2}\n" PARENT_SCOPE)
@@ -26,7 +27,8 @@ foreach(module IN LISTS patchmex_modules)
 endforeach()
 string(REPLACE ";" ", " PATCHMEX_SELFTEST_MODULES "${PATCHMEX_SELFTEST_MODULES}")
 
-# The self-test tests the modules this build makes (Windows has no tilestrip).
+# The self-test checks the modules this build makes (a Windows build makes
+# no tilestrip).
 set(PATCHMEX_SELFTEST ${PROJECT_BINARY_DIR}/package/patchmex_selftest.m)
 configure_file(${PROJECT_SOURCE_DIR}/package/patchmex_selftest.m.in ${PATCHMEX_SELFTEST} @ONLY)
 patchmex_contents_line(PATCHMEX_CONTENTS_SELFTEST ${PATCHMEX_SELFTEST})

@@ -8,6 +8,7 @@ set -eu
 ceilings="GLIBCXX_3.4.20 CXXABI_1.3.8 GLIBC_2.17"
 status=0
 for module in "$@"; do
+  objdump -T "$module" > /dev/null  # an unreadable module fails here, not silently below
   # Undefined symbols with their version, e.g. "GLIBCXX_3.4 _Znwm".
   needed=$(objdump -T "$module" |
     sed -n 's/.*\*UND\*[[:space:]]*[0-9a-f]*[[:space:]]*(\{0,1\}\([A-Z]*_[0-9.]*\))\{0,1\}[[:space:]]*\([^[:space:]]*\)$/\1 \2/p')
