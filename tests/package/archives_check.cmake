@@ -1,5 +1,6 @@
 # make package twice gives the same bytes, and the Linux archive, unpacked,
-# passes its self-test in Octave with an empty environment.
+# passes its self-test in Octave with an empty environment, and fails it
+# once a module is removed.
 #
 # The two runs differ in what must not matter: the umask, the times of the
 # staged files and of the Windows folder. That folder is a stand-in (the
@@ -82,4 +83,16 @@ execute_process(
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "patchmex_selftest failed in the unpacked ${linux}.tar.gz")
+endif()
+
+# With a module gone, the self-test says which and returns false.
+set(unpacked_octave ${WORK}/unpacked/${linux}/${INSTALL_OCTAVE})
+file(REMOVE ${unpacked_octave}/vecshift.mex)
+execute_process(
+  COMMAND ${OCTAVE} --norc --no-history --quiet --path ${unpacked_octave}
+          --eval "exit(~patchmex_selftest())"
+  WORKING_DIRECTORY ${WORK}/unpacked
+  OUTPUT_VARIABLE report RESULT_VARIABLE rc)
+if(NOT rc EQUAL 1 OR NOT report MATCHES "vecshift +FAILED[^\n]*\n[^\n]*vecshift\\.mex is missing")
+  message(FATAL_ERROR "without vecshift.mex, patchmex_selftest gave status ${rc}:\n${report}")
 endif()
