@@ -1,13 +1,15 @@
 # make test   install what is missing, build, run every test (CTest)
 # make demo   install what is missing, build, run the denoising demo (IMAGE=path for another picture)
 # make bench  build and run the benchmarks
+# make package  build, then the archives in $(BUILD)/dist (Linux; Windows when
+#               $(BUILD)/windows/matlab exists)
 # make format         format every C++ file in place
 # make format-check   fail when a C++ file is not formatted
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: build test demo bench deps clean format format-check
+.PHONY: build test demo bench deps clean format format-check package
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -24,6 +26,9 @@ bench: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DPATCHMEX_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 	$(BUILD)/bench/patchmex_bench
+
+package: build
+	cmake --build $(BUILD) --target patchmex_package
 
 deps:
 	tools/install-deps.sh

@@ -24,6 +24,7 @@ function(add_mex_module name)
     "LINKER:--no-undefined"
     "LINKER:--no-as-needed"
     "LINKER:--enable-new-dtags")
+  patchmex_macos_module(${name})
   set_property(GLOBAL APPEND PROPERTY PATCHMEX_MODULES ${name})
   install(TARGETS ${name} LIBRARY DESTINATION ${PATCHMEX_INSTALL_MATLAB_DIR})
 endfunction()

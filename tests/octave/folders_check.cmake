@@ -2,11 +2,12 @@
 #
 # In both, the MATLAB folder holds NAME.mexa64 and NAME.m for every module,
 # and the Octave folder the same binaries, byte for byte, as NAME.mex, the
-# bridge's libmx.so and libmex.so, and NAME.m. Then Octave, with only the
-# installed Octave folder on its path, runs folders_check.m there.
+# bridge's libmx.so and libmex.so, and NAME.m; both hold Contents.m and
+# patchmex_selftest.m. Then Octave, with only the installed Octave folder on
+# its path, runs folders_check.m from an empty folder.
 #
 # cmake -DBUILD_DIR= -DBUILD_MATLAB= -DBUILD_OCTAVE= -DPREFIX= -DINSTALL_MATLAB=
-#       -DINSTALL_OCTAVE= -DMODULES=a,b -DOCTAVE= -DSCRIPT= -P folders_check.cmake
+#       -DINSTALL_OCTAVE= -DMODULES=a,b -DVERSION= -DOCTAVE= -DSCRIPT= -P folders_check.cmake
 
 string(REPLACE "," ";" MODULES "${MODULES}")
 
@@ -24,9 +25,10 @@ function(check_folders matlab octave)
       message(FATAL_ERROR "${octave}/${module}.mex is not ${matlab}/${module}.mexa64")
     endif()
   endforeach()
-  foreach(lib libmx.so libmex.so)
-    if(NOT EXISTS ${octave}/${lib})
-      message(FATAL_ERROR "missing: ${octave}/${lib}")
+  foreach(file ${octave}/libmx.so ${octave}/libmex.so ${matlab}/Contents.m ${octave}/Contents.m
+               ${matlab}/patchmex_selftest.m ${octave}/patchmex_selftest.m)
+    if(NOT EXISTS ${file})
+      message(FATAL_ERROR "missing: ${file}")
     endif()
   endforeach()
 endfunction()
@@ -42,10 +44,12 @@ endif()
 check_folders(${PREFIX}/${INSTALL_MATLAB} ${PREFIX}/${INSTALL_OCTAVE})
 
 string(REPLACE ";" "','" names "${MODULES}")
+get_filename_component(octave_name ${INSTALL_OCTAVE} NAME)
+file(MAKE_DIRECTORY ${PREFIX}/elsewhere)
 execute_process(
   COMMAND ${OCTAVE} --norc --no-history --quiet --path ${PREFIX}/${INSTALL_OCTAVE}
-          --eval "folder = '${PREFIX}/${INSTALL_OCTAVE}'; modules = {'${names}'}; source('${SCRIPT}');"
-  WORKING_DIRECTORY ${PREFIX}
+          --eval "folder = '${PREFIX}/${INSTALL_OCTAVE}'; octave_name = '${octave_name}'; matlab_folder = '${PREFIX}/${INSTALL_MATLAB}'; version_text = '${VERSION}'; modules = {'${names}'}; source('${SCRIPT}');"
+  WORKING_DIRECTORY ${PREFIX}/elsewhere
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "Octave with the installed folder failed")

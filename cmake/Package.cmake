@@ -1,0 +1,79 @@
+# What a user receives: Contents.m and the self-test in each host folder,
+# and `make package`, one archive per platform.
+
+# One line of a Contents.m listing: NAME - the one-line summary of the help
+# file HELP (its first comment line, "%NAME  Summary"), names padded to one
+# width.
+function(patchmex_contents_line out help)
+  file(STRINGS ${help} h1 REGEX "^%" LIMIT_COUNT 1)
+  if(NOT h1 MATCHES "^%([A-Za-z0-9_]+)  *(.+)$")
+    message(FATAL_ERROR "${help}: the first comment line is not \"%NAME  Summary\"")
+  endif()
+  string(TOLOWER ${CMAKE_MATCH_1} name)
+  string(LENGTH ${name} length)
+  # 17: the longest name, patchmex_selftest.
+  math(EXPR pad "17 - ${length}")
+  string(REPEAT " " ${pad} spaces)
+  set(${out} "%   ${name}${spaces} - ${CMAKE_MATCH_2}\n" PARENT_SCOPE)
+endfunction()
+
+get_property(patchmex_modules GLOBAL PROPERTY PATCHMEX_MODULES)
+set(PATCHMEX_CONTENTS_FUNCTIONS "")
+set(PATCHMEX_SELFTEST_MODULES "")
+foreach(module IN LISTS patchmex_modules)
+  patchmex_contents_line(line ${PROJECT_SOURCE_DIR}/${module}/${module}.m)
+  string(APPEND PATCHMEX_CONTENTS_FUNCTIONS "${line}")
+  list(APPEND PATCHMEX_SELFTEST_MODULES "'${module}'")
+endforeach()
+string(REPLACE ";" ", " PATCHMEX_SELFTEST_MODULES "${PATCHMEX_SELFTEST_MODULES}")
+
+# The self-test checks the modules this build makes (a Windows build makes
+# no tilestrip).
+set(PATCHMEX_SELFTEST ${PROJECT_BINARY_DIR}/package/patchmex_selftest.m)
+configure_file(${PROJECT_SOURCE_DIR}/package/patchmex_selftest.m.in ${PATCHMEX_SELFTEST} @ONLY)
+patchmex_contents_line(PATCHMEX_CONTENTS_SELFTEST ${PATCHMEX_SELFTEST})
+set(PATCHMEX_CONTENTS ${PROJECT_BINARY_DIR}/package/Contents.m)
+configure_file(${PROJECT_SOURCE_DIR}/package/Contents.m.in ${PATCHMEX_CONTENTS} @ONLY)
+
+# patchmex_add_folder_files(FOLDER INSTALL_FOLDER)
+#
+# Contents.m (`help FOLDERNAME`: the functions and the version) and
+# patchmex_selftest.m in a host folder of the build tree and of the install.
+function(patchmex_add_folder_files folder install_folder)
+  foreach(file ${PATCHMEX_CONTENTS} ${PATCHMEX_SELFTEST})
+    get_filename_component(name ${file} NAME)
+    configure_file(${file} ${folder}/${name} COPYONLY)
+    install(FILES ${file} DESTINATION ${install_folder})
+  endforeach()
+endfunction()
+
+# patchmex_add_package()
+#
+# Target patchmex_package (`make package`): the Linux archive from this
+# build's install, and the Windows zip from PATCHMEX_WINDOWS_MATLAB_DIR when
+# that folder exists, both into ${PROJECT_BINARY_DIR}/dist (tools/package.sh).
+# Called after the Octave folder is set up: the Linux archive holds it.
+function(patchmex_add_package)
+  set(PATCHMEX_WINDOWS_MATLAB_DIR ${PROJECT_BINARY_DIR}/windows/matlab CACHE PATH
+    "MATLAB folder of the Windows build (NAME.mexw64, the .m files) for the Windows archive")
+  set(PATCHMEX_PACKAGE_OCTAVE "none")
+  if(PATCHMEX_OCTAVE_FOUND)
+    execute_process(COMMAND ${PATCHMEX_MKOCTFILE} -p OCTAVE_VERSION
+      OUTPUT_VARIABLE PATCHMEX_PACKAGE_OCTAVE OUTPUT_STRIP_TRAILING_WHITESPACE)
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/package/README.txt.in
+    ${PROJECT_BINARY_DIR}/package/README.txt @ONLY)
+  if(NOT PATCHMEX_OCTAVE_FOUND)
+    add_custom_target(patchmex_package
+      COMMAND ${CMAKE_COMMAND} -E echo "make package: the Linux archive needs the Octave folder, and Octave was not found"
+      COMMAND ${CMAKE_COMMAND} -E false)
+    return()
+  endif()
+  get_property(modules GLOBAL PROPERTY PATCHMEX_MODULES)
+  add_custom_target(patchmex_package
+    COMMAND sh ${PROJECT_SOURCE_DIR}/tools/package.sh ${PROJECT_VERSION} ${PROJECT_BINARY_DIR}
+            ${PROJECT_BINARY_DIR}/dist ${PATCHMEX_WINDOWS_MATLAB_DIR}
+    COMMENT "Archives into ${PROJECT_BINARY_DIR}/dist"
+    VERBATIM)
+  add_dependencies(patchmex_package ${modules} patchmex_octave_folder)
+endfunction()

@@ -1,0 +1,60 @@
+#!/bin/sh
+# Usage: package.sh VERSION BUILD_DIR OUT_DIR [WINDOWS_MATLAB_DIR]
+#
+# Writes OUT_DIR/patchmex-VERSION-linux-x86_64.tar.gz from the install of
+# BUILD_DIR (the MATLAB and the Octave folder), and, when WINDOWS_MATLAB_DIR
+# exists, OUT_DIR/patchmex-VERSION-windows-x86_64.zip holding its modules
+# (NAME.mexw64) and .m files as matlab/. Each archive has one top folder with README.txt and LICENSE.
+#
+# The same inputs give the same bytes: every file dated SOURCE_DATE_EPOCH
+# (default: the time of the last commit), permissions normalised, entries
+# sorted by name, owner 0:0, no name or time in the gzip header, no extra
+# fields (uid, Unix times) in the zip.
+set -eu
+[ $# -ge 3 ] || { echo "usage: $0 VERSION BUILD_DIR OUT_DIR [WINDOWS_MATLAB_DIR]" >&2; exit 2; }
+version=$1
+build=$(cd "$2" && pwd)
+mkdir -p "$3"
+out=$(cd "$3" && pwd)
+windows=${4:-}
+source=$(cd "$(dirname "$0")/.." && pwd)
+# 2026-01-01 00:00 UTC when there is no git history to date the sources.
+epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct 2>/dev/null || echo 1767225600)}
+export LC_ALL=C TZ=UTC
+
+stage=$(mktemp -d "$out/stage.XXXXXX")
+trap 'rm -rf "$stage"' EXIT
+
+# Top folder NAME with README.txt and LICENSE, every entry dated and
+# permissions normalised (directories and executables 755, the rest 644).
+finish() {
+  cp "$build/package/README.txt" "$stage/$1/README.txt"
+  cp "$source/LICENSE" "$stage/$1/LICENSE"
+  chmod -R u=rwX,go=rX "$stage/$1"
+  find "$stage/$1" -exec touch -h -d "@$epoch" {} +
+}
+
+linux=patchmex-$version-linux-x86_64
+cmake --install "$build" --prefix "$stage/$linux" >/dev/null
+finish "$linux"
+tar -C "$stage" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \
+  --mtime="@$epoch" -cf - "$linux" | gzip -n -9 > "$stage/$linux.tar.gz"
+mv "$stage/$linux.tar.gz" "$out/"
+echo "$out/$linux.tar.gz"
+
+if [ -n "$windows" ] && [ -d "$windows" ]; then
+  win=patchmex-$version-windows-x86_64
+  for file in Contents.m patchmex_selftest.m; do
+    [ -f "$windows/$file" ] || { echo "$windows has no $file" >&2; exit 1; }
+  done
+  # The modules and the .m files only, not what else a build tree holds.
+  mkdir -p "$stage/$win/matlab"
+  cp "$windows"/*.mexw64 "$windows"/*.m "$stage/$win/matlab/"
+  finish "$win"
+  # Files only, in name order; times as UTC, since zip stores local time.
+  (cd "$stage" && find "$win" -type f | sort | zip -X -D -q -9 "$stage/$win.zip" -@)
+  mv "$stage/$win.zip" "$out/"
+  echo "$out/$win.zip"
+else
+  echo "no Windows folder${windows:+ at $windows}: no Windows archive"
+fi
