@@ -1,5 +1,6 @@
 # make test   install what is missing, build, run every test (CTest)
-# make demo   install what is missing, build, run the denoising demo (IMAGE=path for another picture)
+# make demo   install what is missing, build, run the denoising demo
+#             (IMAGE=path for another picture, OUT=path for the result)
 # make bench  build and run the benchmarks
 # make package  build, then the archives in $(BUILD)/dist (Linux; Windows when
 #               $(BUILD)/windows/matlab exists)
@@ -9,17 +10,35 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
+# The nested makes of the CMake build: no "Entering directory" lines.
+MAKEFLAGS += --no-print-directory
+
+# Under make -jN the CMake build joins make's job server (the recipe lines
+# start with '+'); a -j of its own would reset it, with a warning. Expanded
+# when a recipe runs, where MAKEFLAGS names the job server.
+BUILD_JOBS = $(if $(findstring jobserver,$(MAKEFLAGS)),,-j $(JOBS))
+CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+COMPILE = cmake --build $(BUILD) $(BUILD_JOBS)
+
 .PHONY: build test demo bench deps clean format format-check package
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
+	$(CONFIGURE)
+	+$(COMPILE)
 
-test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+# Every test, whatever an earlier configure left in the cache: the tests on
+# (GoogleTest required), the Octave tests on when Octave is installed, and
+# CTest fails when no test ran.
+test: deps
+	$(CONFIGURE) -DPATCHMEX_TESTS=ON -DPATCHMEX_TESTS_REQUIRED=ON -DPATCHMEX_OCTAVE=ON
+	+$(COMPILE)
+	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 
-demo: build
-	sh demo/run.sh $(BUILD) $(IMAGE)
+# The demo runs in Octave: the Octave folder on, whatever the cache holds.
+demo: deps
+	$(CONFIGURE) -DPATCHMEX_OCTAVE=ON
+	+$(COMPILE)
+	sh demo/run.sh "$(BUILD)" "$(IMAGE)" "$(OUT)"
 
 bench: deps
 	tools/install-deps.sh libbenchmark-dev

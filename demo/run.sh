@@ -1,18 +1,37 @@
 #!/bin/sh
 # Runs the denoising demo in Octave on the modules of a build.
-# Usage: demo/run.sh [BUILD [IMAGE]]
+# Usage: demo/run.sh [BUILD [IMAGE [OUT]]]
 #   BUILD  build folder holding octave/ (default: build)
-#   IMAGE  any image Octave's imread reads (default: camera.png of
-#          Debian's python3-skimage, fetched once into BUILD/demo/cache)
-# Writes BUILD/demo/denoise.png: clean | noisy | denoised.
+#   IMAGE  any image Octave's imread reads, spaces in its path allowed
+#          (default: camera.png of Debian's python3-skimage, fetched once
+#          into BUILD/demo/cache)
+#   OUT    where to write clean | noisy | denoised side by side (default:
+#          BUILD/demo/NAME-denoised.png, NAME the image's file name without
+#          its extension)
 set -eu
 
 build=${1:-build}
 image=${2:-}
+out=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
 
+# What is really missing when the build has no Octave folder.
+missing_octave() {
+  if ! command -v octave-cli >/dev/null 2>&1; then
+    echo "Octave is not installed (Debian: octave liboctave-dev; tools/install-deps.sh installs them)"
+  elif grep -q '^PATCHMEX_OCTAVE:BOOL=OFF$' "$build/CMakeCache.txt" 2>/dev/null; then
+    echo "$build was configured with -DPATCHMEX_OCTAVE=OFF; make demo configures it with ON"
+  elif ! command -v mkoctfile >/dev/null 2>&1; then
+    echo "Octave's headers are missing (Debian: liboctave-dev), so the build has no Octave folder"
+  elif [ ! -f "$build/CMakeCache.txt" ]; then
+    echo "$build is not configured yet: run make demo"
+  else
+    echo "$build/octave/simscan.mex is not built yet: run make demo"
+  fi
+}
+
 if [ ! -f "$build/octave/simscan.mex" ]; then
-  echo "demo: $build/octave/simscan.mex not found; build with Octave installed first (make build)" >&2
+  echo "demo: $(missing_octave)" >&2
   exit 1
 fi
 octave_dir=$(cd "$build/octave" && pwd)
@@ -62,13 +81,16 @@ elif [ ! -f "$image" ]; then
   exit 1
 fi
 
-mkdir -p "$build/demo"
-out=$build/demo/denoise.png
+if [ -z "$out" ]; then
+  name=$(basename "$image")
+  out=$build/demo/${name%.*}-denoised.png
+fi
+mkdir -p "$(dirname "$out")"
 live=""
 [ -t 1 ] && live=live
 
 # The matrices are small (25 x 25 covariances): BLAS threads would only
 # add overhead.
 OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1 \
-  octave-cli --norc --no-history --quiet --path "$octave_dir" \
+  octave-cli --norc --no-history --quiet --path "$octave_dir" --path "$here" \
   "$here/denoise.m" "$image" "$out" $live

@@ -40,3 +40,8 @@
 %     % squeeze(r)' is [1 1 1], squeeze(c)' is [1 2 0]; B(:,:,1) is [6 7; 10 11]
 %
 %   See also STACKRANK, TILESTRIP, VECSHIFT.
+function varargout = simscan(varargin)
+if exist('OCTAVE_VERSION', 'builtin')
+  error('simscan: the compiled module is not on the path; in Octave add the octave folder, e.g. build/octave');
+end
+error('simscan: the compiled module is not on the path; in MATLAB add the matlab folder, e.g. build/matlab');

@@ -43,3 +43,8 @@
 %     % B(:,:,1) is [1 3; 2 4] (distance 0), B(:,:,2) is [2 3; 2 4] (0.25)
 %
 %   See also SIMSCAN, TILESTRIP, VECSHIFT.
+function varargout = stackrank(varargin)
+if exist('OCTAVE_VERSION', 'builtin')
+  error('stackrank: the compiled module is not on the path; in Octave add the octave folder, e.g. build/octave');
+end
+error('stackrank: the compiled module is not on the path; in MATLAB add the matlab folder, e.g. build/matlab');

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/huge.h"
 #include "tests/module_test.h"
 
 namespace {
@@ -257,6 +258,8 @@ TEST(SimscanErrors, WindowAndBlockWithoutRows) {
 }
 
 TEST(SimscanErrors, HugeWindowIsRefused) {
+  if (const std::string why = huge::unreservable((std::size_t{1} << 32) - 1); !why.empty())
+    GTEST_SKIP() << why;
   // 2^31 elements; the stand-in leaves the untouched pages unallocated.
   const Array win(standin::create(ClassId::Double, {65536, 32768}));
   const Array ref = Array::scalar(0), n = Array::scalar(1), t = Array::scalar(0);

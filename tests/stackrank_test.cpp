@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/huge.h"
 #include "tests/module_test.h"
 
 namespace {
@@ -388,6 +389,8 @@ TEST(Stackrank, CallsDoNotDependOnEarlierCalls) {
 // match. The stand-in leaves the untouched pages of the stack unallocated.
 TEST(Stackrank, HugeStackIsAddressedIn64Bits) {
   constexpr std::size_t kRows = std::size_t{1} << 20, kSliceCount = 2049;
+  if (const std::string why = huge::unreservable(kRows * kSliceCount); !why.empty())
+    GTEST_SKIP() << why;
   Values ref(kRows, 0.0);
   ref.front() = 1;
   ref.back() = 3;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/huge.h"
 #include "tests/module_test.h"
 
 namespace {
@@ -518,6 +519,8 @@ TEST(TilestripErrors, BlockLargerThanX) {
 // The stand-in leaves the untouched pages of these arrays unallocated.
 
 TEST(TilestripHuge, OffsetsPast32Bits) {
+  if (const std::string why = huge::unreservable(std::size_t{65537} * 32769); !why.empty())
+    GTEST_SKIP() << why;
   // Column 32768 of a 65537 x 32769 X starts at element 2^31 + 2^15.
   Array x(standin::create(ClassId::Double, {65537, 32769}));
   double* p = mxGetPr(x.get());
@@ -532,6 +535,9 @@ TEST(TilestripHuge, OffsetsPast32Bits) {
 }
 
 TEST(TilestripHuge, OutputExtentsPast32BitsAreRefused) {
+  // One array of 2^31 elements at a time.
+  if (const std::string why = huge::unreservable(std::size_t{1} << 31); !why.empty())
+    GTEST_SKIP() << why;
   struct Case {
     Dims x;
     Values blk;

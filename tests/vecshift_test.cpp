@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/huge.h"
 #include "tests/module_test.h"
 
 namespace {
@@ -262,6 +263,8 @@ TEST(VecshiftErrors, EveryMessageInItsOrder) {
 // 2^31 elements, each extent within 32 bits: X passes its own check (the call
 // then fails on V's length). The stand-in leaves the untouched pages unallocated.
 TEST(VecshiftErrors, HugeXOfTwoToThe31ElementsPassesItsCheck) {
+  if (const std::string why = huge::unreservable(std::size_t{1} << 31); !why.empty())
+    GTEST_SKIP() << why;
   const Array x(standin::create(ClassId::Double, {65536, 32768}));
   const Array v = Array::row(Values(32767, 1.0));
   EXPECT_EQ(failure(1, {&x, &v}), kMismatch);
@@ -271,6 +274,9 @@ TEST(VecshiftErrors, HugeXOfTwoToThe31ElementsPassesItsCheck) {
 
 // Extents past 32 bits; the stand-in maps such arrays without using memory.
 TEST(VecshiftErrors, HugeExtentsAreNotTakenByTheirLowBits) {
+  // v_long and v_tall at once.
+  if (const std::string why = huge::unreservable(3 * (std::size_t{1} << 32) + 5); !why.empty())
+    GTEST_SKIP() << why;
   const std::size_t wide = std::size_t{1} << 31;
   const Array x_rows(standin::create(ClassId::Double, {wide, 0}));
   const Array x_cols(standin::create(ClassId::Double, {0, wide}));

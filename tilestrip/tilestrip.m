@@ -54,3 +54,8 @@
 %     B = tilestrip(X, [2 2], [2 2]);   % B is [1; 2; 4; 5]
 %
 %   See also SIMSCAN, STACKRANK, VECSHIFT.
+function varargout = tilestrip(varargin)
+if exist('OCTAVE_VERSION', 'builtin')
+  error('tilestrip: the compiled module is not on the path; in Octave add the octave folder, e.g. build/octave');
+end
+error('tilestrip: the compiled module is not on the path; in MATLAB add the matlab folder, e.g. build/matlab');

@@ -8,8 +8,18 @@ for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 [ -z "$missing" ] && exit 0
-echo "installing:$missing"
+install="apt-get install -y -q --no-install-recommends$missing"
 sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ "$(id -u)" -ne 0 ]; then
+  if ! command -v sudo >/dev/null 2>&1; then
+    # Nothing to install with: say exactly what root has to run.
+    echo "install-deps: missing:$missing" >&2
+    echo "install-deps: not root and no sudo; as root, run:" >&2
+    echo "  apt-get update && $install" >&2
+    exit 1
+  fi
+  sudo="sudo"
+fi
+echo "installing:$missing"
 $sudo apt-get update -q
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends $missing
+$sudo env DEBIAN_FRONTEND=noninteractive $install

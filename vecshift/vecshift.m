@@ -36,3 +36,8 @@
 %     % Y is [11 22; 13 24]; vecshift([1 2; 3 4], [10; 20]) gives the same.
 %
 %   See also SIMSCAN, STACKRANK, TILESTRIP.
+function varargout = vecshift(varargin)
+if exist('OCTAVE_VERSION', 'builtin')
+  error('vecshift: the compiled module is not on the path; in Octave add the octave folder, e.g. build/octave');
+end
+error('vecshift: the compiled module is not on the path; in MATLAB add the matlab folder, e.g. build/matlab');

@@ -1,0 +1,202 @@
+function [denoised, info] = patchdenoise(noisy, sigma, options)
+%PATCHDENOISE  Remove Gaussian noise from an image with groups of similar patches
+%   DENOISED = PATCHDENOISE(NOISY, SIGMA) estimates the clean image behind
+%   the 2-D image NOISY, corrupted by Gaussian noise of standard deviation
+%   SIGMA (on NOISY's own scale, e.g. 25 for an image on 0-255). DENOISED is
+%   a double image of NOISY's size; it is not clipped to any range.
+%
+%   DENOISED = PATCHDENOISE(NOISY, SIGMA, OPTIONS) takes its settings from
+%   the fields of the struct OPTIONS; a field left out keeps its default:
+%     patch     side of the square patches, in pixels             5
+%     step      step of the grid of reference patches             4
+%     radius    the search window reaches this far around a
+%               reference patch, in pixels                        15
+%     N2        patches in a group, the most similar first        200
+%     progress  'none', 'lines' (a line every 10%) or 'live'
+%               (one line updated in place)                       'none'
+%
+%   [DENOISED, INFO] = PATCHDENOISE(...) also returns INFO.options, every
+%   setting used, and INFO.groups, the number of groups filtered.
+%
+%   A one-pass non-local Bayesian (Wiener) filter on groups of similar
+%   patches:
+%     - TILESTRIP cuts the reference patches on a grid out of NOISY, mirrored
+%       at its bottom and right edges so that the grid ends at the last row
+%       and column;
+%     - SIMSCAN finds the N2 patches most like each of them in the window
+%       around it;
+%     - VECSHIFT removes the group's mean patch; the group's covariance C
+%       gives the Wiener filter (C - SIGMA^2 I) C^-1, applied to every patch
+%       of the group; VECSHIFT puts the mean back;
+%     - every estimate is added at its own place, weighted by the inverse of
+%       the noise its group keeps, and the weighted sums are normalised. A
+%       pixel that no group covers keeps its noisy value.
+%   The result depends only on the inputs: there is nothing random in it.
+%
+%   SIMSCAN, TILESTRIP and VECSHIFT must be on the path: in Octave the
+%   octave folder of a build or an install, e.g.
+%     addpath(fullfile(pwd, 'build', 'octave'))
+%
+%   Example (Octave, at the top of the source tree, after make demo):
+%     addpath(fullfile(pwd, 'build', 'octave'));
+%     addpath(fullfile(pwd, 'demo'));
+%     clean = double(imread('build/demo/cache/camera.png'));
+%     randn('state', 2024);
+%     noisy = clean + 25 * randn(size(clean));
+%     denoised = min(max(patchdenoise(noisy, 25), 0), 255);
+%     10 * log10(255^2 / mean((denoised(:) - clean(:)).^2))   % 29.51 dB
+%
+%   See also SIMSCAN, TILESTRIP, VECSHIFT.
+
+  if nargin < 2
+    error('patchdenoise: usage: denoised = patchdenoise(noisy, sigma, options)');
+  end
+  if nargin < 3
+    options = struct();
+  end
+  prm = settings(options);
+  if ~isnumeric(noisy) || ~isreal(noisy) || ndims(noisy) ~= 2 || any(size(noisy) < prm.patch)
+    error('patchdenoise: NOISY must be a real 2-D image of at least %d x %d pixels', ...
+          prm.patch, prm.patch);
+  end
+  if ~isnumeric(sigma) || ~isreal(sigma) || ~isscalar(sigma) || ~(sigma >= 0) || isinf(sigma)
+    error('patchdenoise: SIGMA must be a finite nonnegative number');
+  end
+  [denoised, groups] = denoise_groups(double(noisy), double(sigma), prm);
+  info = struct('options', prm, 'groups', groups);
+end
+
+function prm = settings(options)
+  % The defaults, overridden by the fields of OPTIONS.
+  prm = struct('patch', 5, 'step', 4, 'radius', 15, 'N2', 200, 'progress', 'none');
+  if ~isstruct(options) || ~isscalar(options)
+    error('patchdenoise: OPTIONS must be a struct');
+  end
+  known = fieldnames(prm);
+  given = fieldnames(options);
+  for i = 1:numel(given)
+    name = given{i};
+    if ~any(strcmp(name, known))
+      error('patchdenoise: unknown option ''%s'' (known: %s)', name, strjoin(known.', ', '));
+    end
+    prm.(name) = options.(name);
+  end
+  least = struct('patch', 1, 'step', 1, 'radius', 0, 'N2', 1);
+  for name = fieldnames(least).'
+    v = prm.(name{1});
+    if ~isnumeric(v) || ~isscalar(v) || ~isreal(v) || v ~= round(v) || v < least.(name{1}) || isinf(v)
+      error('patchdenoise: option %s must be an integer of at least %d', name{1}, least.(name{1}));
+    end
+    prm.(name{1}) = double(v);
+  end
+  if ~any(strcmp(prm.progress, {'none', 'lines', 'live'}))
+    error('patchdenoise: option progress must be ''none'', ''lines'' or ''live''');
+  end
+end
+
+function Y = pad_to_grid(X, p, step)
+  % Mirrors X at its bottom and right edges so that the grid of reference
+  % patches ends exactly at the last row and column; an image thinner than
+  % the mirror repeats its first row or column.
+  [H, W] = size(X);
+  eh = mod(-(H - p), step);
+  ew = mod(-(W - p), step);
+  Y = X(max([1:H, H - 1:-1:H - eh], 1), max([1:W, W - 1:-1:W - ew], 1));
+end
+
+function last = show_progress(done, total, elapsed, mode, last)
+  % LAST is the last tenth printed in mode 'lines'.
+  frac = done / total;
+  if strcmp(mode, 'live')
+    eta = elapsed / max(frac, eps) - elapsed;
+    fprintf('\r  denoising %3d%%  %6d/%d groups  %5.1f s elapsed, %5.1f s left ', ...
+            floor(100 * frac), done, total, elapsed, eta);
+    if done == total
+      fprintf('\n');
+    end
+  elseif strcmp(mode, 'lines')
+    tenth = floor(10 * frac);
+    if tenth > last
+      fprintf('  denoising %3d%%  %6d/%d groups  %5.1f s\n', 10 * tenth, done, total, elapsed);
+      last = tenth;
+    end
+  end
+  if exist('OCTAVE_VERSION', 'builtin')
+    fflush(stdout);
+  end
+end
+
+function [out, total] = denoise_groups(noisy, sigma, prm)
+  p = prm.patch;
+  k = p * p;
+  step = prm.step;
+  R = prm.radius;
+  N2 = prm.N2;
+
+  Y = pad_to_grid(noisy, p, step);
+  [Hp, Wp] = size(Y);
+
+  % One column per reference patch, the grid in column-major order.
+  refs = tilestrip(Y, [p p], [step step]);
+  grid_r = 0:step:Hp - p;
+  grid_c = 0:step:Wp - p;
+  total = numel(grid_r) * numel(grid_c);
+
+  % Linear offsets of a patch's pixels from its top-left pixel, in the
+  % column-major order that reshape gives.
+  offs = reshape((0:p - 1)' + (0:p - 1) * Hp, [], 1);
+
+  num = zeros(Hp * Wp, 1);
+  den = zeros(Hp * Wp, 1);
+  start = tic();
+  last = -1;
+  g = 0;
+  for c = grid_c
+    % The estimates of one grid column are summed in one go: accumarray adds
+    % repeated indices, where an indexed sum would keep only the last one.
+    at_idx = zeros(k * N2, numel(grid_r));
+    at_val = zeros(k * N2, numel(grid_r));
+    at_w = zeros(k * N2, numel(grid_r));
+    c0 = max(0, c - R);
+    c1 = min(Wp - p, c + R);
+    for ir = 1:numel(grid_r)
+      g = g + 1;
+      r = grid_r(ir);
+      r0 = max(0, r - R);
+      r1 = min(Hp - p, r + R);
+      window = Y(r0 + 1:r1 + p, c0 + 1:c1 + p);
+      ref = reshape(refs(:, g), p, p);
+
+      [group, dr, dc] = simscan(ref, window, N2, 0);
+      n = size(group, 3);
+      P = reshape(group, k, n).'; % one patch a row
+
+      mu = mean(P, 1);
+      Pc = vecshift(P, -mu);
+      C = (Pc.' * Pc) / n;
+      [U, L] = eig((C + C.') / 2);
+      l = diag(L);
+      gain = max(l - sigma ^ 2, 0) ./ max(l, realmin);
+      est = vecshift(Pc * (U * (gain .* U.')), mu);
+
+      % Noise left per pixel: the filtered part plus the mean's share.
+      w = 1 / (sum(gain .^ 2) / k + 1 / n);
+
+      pos = (r0 + dr(:)) + (c0 + dc(:)) * Hp;
+      m = k * n;
+      at_idx(1:m, ir) = reshape(offs + pos.' + 1, [], 1);
+      at_val(1:m, ir) = w * reshape(est.', [], 1);
+      at_w(1:m, ir) = w;
+    end
+    used = at_idx > 0;
+    num = num + accumarray(at_idx(used), at_val(used), [Hp * Wp, 1]);
+    den = den + accumarray(at_idx(used), at_w(used), [Hp * Wp, 1]);
+    last = show_progress(g, total, toc(start), prm.progress, last);
+  end
+
+  out = Y(:);
+  covered = den > 0;
+  out(covered) = num(covered) ./ den(covered);
+  out = reshape(out, Hp, Wp);
+  out = out(1:size(noisy, 1), 1:size(noisy, 2));
+end
