@@ -30,13 +30,16 @@ inline void* find_symbol(void* library, const char* name) {
 inline void close_library(void* library) {
   FreeLibrary(static_cast<HMODULE>(library));
 }
-// The loader's message names the missing module, which is what a reader needs.
+// The loader's code and Windows' text for it (126: a module or a DLL it
+// needs was not found; Wine's err messages name which).
 inline std::string last_error() {
   const DWORD code = GetLastError();
   char text[512] = {};
   FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
                  sizeof text, nullptr);
-  return "error " + std::to_string(code) + ": " + text;
+  std::string message = "error " + std::to_string(code) + ": " + text;
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  return message;
 }
 
 // Committed pages are zero and take memory only once touched. Null on failure.
