@@ -9,6 +9,9 @@
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
+#ifndef NOMINMAX  // MSVC's windows.h would make std::max and numeric_limits::max macros
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <dlfcn.h>
