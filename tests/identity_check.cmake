@@ -15,8 +15,9 @@ foreach(platform LINUX WINDOWS)
   endif()
 endforeach()
 
-file(STRINGS ${OUT}/LINUX.txt header LIMIT_COUNT 1)
-string(REGEX MATCH "[0-9]+" calls "${header}")
+# One line per call.
+file(STRINGS ${OUT}/LINUX.txt records REGEX "^(simscan|stackrank|tilestrip|vecshift) [0-9]+ nlhs")
+list(LENGTH records calls)
 if(NOT calls GREATER_EQUAL 10000)
   message(FATAL_ERROR "only ${calls} calls compared; at least 10000 are needed")
 endif()
