@@ -6,7 +6,7 @@
 # that cannot load shows why, besides the loader error the stand-in reports.
 
 if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
-  message(FATAL_ERROR "Windows tests need Wine (Debian wine64): none found")
+  message(FATAL_ERROR "Windows tests need Wine (Debian wine64), none found; -DPATCHMEX_TESTS=OFF builds without them")
 endif()
 list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 patchmex_wine)
 get_filename_component(patchmex_wine_dir ${patchmex_wine} DIRECTORY)
