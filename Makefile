@@ -4,11 +4,13 @@
 # make bench  build and run the benchmarks
 # make package  build, then the archives in $(BUILD)/dist (Linux; Windows when
 #               $(BUILD)/windows/matlab exists)
+# make windows  cross-build the Windows modules into $(WINDOWS_BUILD) (part of make build)
 # make format         format every C++ file in place
 # make format-check   fail when a C++ file is not formatted
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+WINDOWS_BUILD ?= $(BUILD)/windows
 
 # The nested makes of the CMake build: no "Entering directory" lines.
 MAKEFLAGS += --no-print-directory
@@ -19,20 +21,33 @@ MAKEFLAGS += --no-print-directory
 BUILD_JOBS = $(if $(findstring jobserver,$(MAKEFLAGS)),,-j $(JOBS))
 CONFIGURE = cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 COMPILE = cmake --build $(BUILD) $(BUILD_JOBS)
+# The tests on, whatever an earlier configure left in the cache.
+TESTS_ON = -DPATCHMEX_TESTS=ON -DPATCHMEX_TESTS_REQUIRED=ON
 
-.PHONY: build test demo bench deps clean format format-check package
+.PHONY: build test demo bench deps clean format format-check package windows
 
 build: deps
 	$(CONFIGURE)
 	+$(COMPILE)
+	+$(MAKE) windows
 
-# Every test, whatever an earlier configure left in the cache: the tests on
-# (GoogleTest required), the Octave tests on when Octave is installed, and
-# CTest fails when no test ran.
+# Every test of both builds: the tests on (GoogleTest required), the Octave
+# tests on when Octave is installed, and CTest fails when no test ran. The
+# Windows build comes second: its identity test runs the Linux build's.
 test: deps
-	$(CONFIGURE) -DPATCHMEX_TESTS=ON -DPATCHMEX_TESTS_REQUIRED=ON -DPATCHMEX_OCTAVE=ON
+	$(CONFIGURE) $(TESTS_ON) -DPATCHMEX_OCTAVE=ON
 	+$(COMPILE)
+	+$(MAKE) windows WINDOWS_FLAGS="$(TESTS_ON)"
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+
+# The Windows modules, cross-built with mingw-w64; their tests run under Wine
+# and compare the identity calls with the Linux build in $(BUILD).
+windows: deps
+	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DPATCHMEX_LINUX_BUILD=$(abspath $(BUILD)) $(CMAKE_FLAGS) \
+	  $(WINDOWS_FLAGS)
+	+cmake --build $(WINDOWS_BUILD) $(BUILD_JOBS)
 
 # The demo runs in Octave: the Octave folder on, whatever the cache holds.
 demo: deps

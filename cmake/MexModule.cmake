@@ -1,30 +1,65 @@
-# add_mex_module(NAME [RANKING])
+# Extension modules: one link recipe for every platform, and the helpers that
+# place modules and help files in the host folders.
 #
-# Builds NAME/NAME.cpp into NAME.mexa64 in the MATLAB folder of the build tree:
-# no lib prefix, only mexFunction exported (version node MEX), linked against
-# the host's libmx.so and libmex.so, found at run time beside the module.
-function(add_mex_module name)
+# A platform is its module suffix below and one branch of patchmex_mex_link.
+if(WIN32)
+  set(PATCHMEX_MEX_SUFFIX ".mexw64")
+else()
+  set(PATCHMEX_MEX_SUFFIX ".mexa64")
+endif()
+
+# patchmex_mex_link(TARGET [RUNPATH DIR])
+#
+# Makes the MODULE library TARGET an extension module of this platform: no lib
+# prefix, the platform's suffix, mexFunction its only export, every host call
+# resolved at link time against libmx and libmex.
+#   Linux: mexFunction bound to the version node MEX (cmake/mex.map), every
+#     other symbol local; libmx.so and libmex.so needed, found at run time
+#     through RUNPATH DIR (default $ORIGIN, the module's folder).
+#   Windows: mexFunction exported by name from cmake/mex.def; the host calls
+#     imported by name from libmx.dll and libmex.dll (host/CMakeLists.txt);
+#     the C++ runtime and libgcc linked statically (patchmex_flags).
+function(patchmex_mex_link target)
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "RUNPATH" "")
+  if(NOT ARG_RUNPATH)
+    set(ARG_RUNPATH "$ORIGIN")
+  endif()
+  target_link_libraries(${target} PRIVATE patchmex_flags patchmex_host)
+  set_target_properties(${target} PROPERTIES
+    PREFIX ""
+    SUFFIX ${PATCHMEX_MEX_SUFFIX}
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  if(WIN32)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/mex.def)
+    add_dependencies(${target} patchmex_host_imports)
+  else()
+    set(map ${PROJECT_SOURCE_DIR}/cmake/mex.map)
+    set_target_properties(${target} PROPERTIES
+      BUILD_WITH_INSTALL_RPATH ON
+      INSTALL_RPATH ${ARG_RUNPATH})
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+    target_link_options(${target} PRIVATE
+      "LINKER:--version-script=${map}"
+      "LINKER:--no-undefined"
+      "LINKER:--no-as-needed"
+      "LINKER:--enable-new-dtags")
+  endif()
+endfunction()
+
+# patchmex_add_mex_module(NAME [RANKING])
+#
+# Builds NAME/NAME.cpp into NAME with the platform's suffix in the MATLAB
+# folder of the build tree, and installs it.
+function(patchmex_add_mex_module name)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "RANKING" "" "")
   add_library(${name} MODULE ${name}/${name}.cpp)
   if(ARG_RANKING)
     target_sources(${name} PRIVATE $<TARGET_OBJECTS:patchmex_ranking>)
   endif()
-  target_link_libraries(${name} PRIVATE patchmex_flags patchmex_host)
-  set_target_properties(${name} PROPERTIES
-    PREFIX ""
-    SUFFIX ".mexa64"
-    LIBRARY_OUTPUT_DIRECTORY ${PATCHMEX_MATLAB_DIR}
-    CXX_VISIBILITY_PRESET hidden
-    VISIBILITY_INLINES_HIDDEN ON
-    BUILD_WITH_INSTALL_RPATH ON
-    INSTALL_RPATH "$ORIGIN")
-  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PATCHMEX_VERSION_SCRIPT})
-  target_link_options(${name} PRIVATE
-    "LINKER:--version-script=${PATCHMEX_VERSION_SCRIPT}"
-    "LINKER:--no-undefined"
-    "LINKER:--no-as-needed"
-    "LINKER:--enable-new-dtags")
+  patchmex_mex_link(${name})
   patchmex_macos_module(${name})
+  set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PATCHMEX_MATLAB_DIR})
   set_property(GLOBAL APPEND PROPERTY PATCHMEX_MODULES ${name})
   install(TARGETS ${name} LIBRARY DESTINATION ${PATCHMEX_INSTALL_MATLAB_DIR})
 endfunction()

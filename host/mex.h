@@ -5,6 +5,14 @@
 
 #include <cstddef>
 
+// Linux binds the entry to the version node MEX and hides every other symbol;
+// on Windows each module's definition file exports it by name instead.
+#if defined(__GNUC__) && !defined(_WIN32)
+#define PATCHMEX_ENTRY __attribute__((visibility("default")))
+#else
+#define PATCHMEX_ENTRY
+#endif
+
 extern "C" {
 
 // An array owned by the host; modules only ever hold borrowed handles.
@@ -30,6 +38,5 @@ mxArray* mxCreateDoubleMatrix_700(int m, int n, mxComplexity complexity);
 [[noreturn]] void mexErrMsgTxt(const char* message);
 
 // The one entry every module exports.
-__attribute__((visibility("default"))) void mexFunction(int nlhs, mxArray* plhs[], int nrhs,
-                                                        const mxArray* prhs[]);
+PATCHMEX_ENTRY void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 }

@@ -2,6 +2,7 @@
 // partial ranking that brings the best N2 candidates, in order, to its front.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -11,9 +12,52 @@ namespace ranking {
 // (distance, position). The position's meaning belongs to the caller.
 using Candidate = std::pair<float, std::uint32_t>;
 
-// Emptied with clear() so its storage is reused from call to call; grows by
-// push_back, which doubles the capacity starting at one entry.
-using CandidateList = std::vector<Candidate>;
+// How the list grows when an append finds it full: doubling, starting at one
+// entry (the Linux rule), or by half of its capacity and at least to the size
+// needed (the Windows rule). Chosen here, not by whichever standard library
+// is linked.
+enum class Growth { Double, HalfAgain };
+
+#ifdef _WIN32
+constexpr Growth kPlatformGrowth = Growth::HalfAgain;
+#else
+constexpr Growth kPlatformGrowth = Growth::Double;
+#endif
+
+// The capacity after an append that finds all `capacity` entries in use. No
+// overflow: the list never holds 2^31 entries.
+constexpr std::size_t grown_capacity(std::size_t capacity, Growth rule) {
+  if (rule == Growth::Double) return capacity == 0 ? 1 : 2 * capacity;
+  const std::size_t half_again = capacity + capacity / 2;
+  return half_again > capacity ? half_again : capacity + 1;
+}
+
+// The module's list. clear() keeps the storage, so a call allocates only when
+// it appends more candidates than any earlier call did; an append that cannot
+// grow raises std::bad_alloc and leaves the list as it was.
+class CandidateList {
+ public:
+  explicit CandidateList(Growth rule = kPlatformGrowth) : rule_(rule) {}
+
+  void clear() { items_.clear(); }
+  void emplace_back(float distance, std::uint32_t position) {
+    if (items_.size() == items_.capacity())
+      items_.reserve(grown_capacity(items_.capacity(), rule_));
+    items_.emplace_back(distance, position);
+  }
+
+  std::size_t size() const { return items_.size(); }
+  std::size_t capacity() const { return items_.capacity(); }
+  Candidate* data() { return items_.data(); }
+  Candidate& operator[](std::size_t i) { return items_[i]; }
+  const Candidate& operator[](std::size_t i) const { return items_[i]; }
+  std::vector<Candidate>::const_iterator begin() const { return items_.begin(); }
+  std::vector<Candidate>::const_iterator end() const { return items_.end(); }
+
+ private:
+  std::vector<Candidate> items_;
+  Growth rule_;
+};
 
 // True exactly when a's distance is less than b's (false on equality and on
 // NaN). The second members are never looked at.

@@ -124,4 +124,64 @@ TEST(Ranking, KeepsEveryCandidate) {
   }
 }
 
+// The list's capacity after each append: doubling from one entry, or by half
+// of itself and at least by one (1, 2, 3, 4, 6, 9, 13, 19, 28, ...).
+struct GrowthCase {
+  const char* name;
+  ranking::Growth rule;
+  std::vector<std::size_t> capacities;  // after appends 1, 2, 3, ...
+};
+
+void PrintTo(const GrowthCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class ListGrowth : public ::testing::TestWithParam<GrowthCase> {};
+
+TEST_P(ListGrowth, CapacityAfterEachAppend) {
+  const GrowthCase& c = GetParam();
+  ranking::CandidateList list(c.rule);
+  EXPECT_EQ(list.capacity(), 0u);
+  std::vector<std::size_t> seen;
+  for (std::size_t k = 0; k < c.capacities.size(); ++k) {
+    list.emplace_back(static_cast<float>(k), static_cast<std::uint32_t>(k));
+    seen.push_back(list.capacity());
+  }
+  EXPECT_EQ(seen, c.capacities);
+  for (std::size_t k = 0; k < list.size(); ++k) EXPECT_EQ(list[k].second, k);
+}
+
+// Emptied for the next call, the list keeps its storage: appending as many
+// candidates again allocates nothing.
+TEST_P(ListGrowth, ClearKeepsTheStorage) {
+  ranking::CandidateList list(GetParam().rule);
+  for (std::uint32_t k = 0; k < 100; ++k) list.emplace_back(1.0f, k);
+  const std::size_t capacity = list.capacity();
+  const ranking::Candidate* storage = list.data();
+  list.clear();
+  EXPECT_EQ(list.size(), 0u);
+  for (std::uint32_t k = 0; k < 100; ++k) list.emplace_back(2.0f, k);
+  EXPECT_EQ(list.capacity(), capacity);
+  EXPECT_EQ(list.data(), storage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, ListGrowth,
+    ::testing::Values(
+        GrowthCase{"Double", ranking::Growth::Double, {1, 2, 4, 4, 8, 8, 8, 8, 16, 16}},
+        GrowthCase{"HalfAgain",
+                   ranking::Growth::HalfAgain,
+                   {1, 2, 3, 4, 6, 6, 9, 9, 9, 13, 13, 13, 13, 19, 19, 19, 19, 19, 19, 28}}),
+    [](const ::testing::TestParamInfo<GrowthCase>& c) { return c.param.name; });
+
+TEST(ListGrowth, EachPlatformHasItsRule) {
+#ifdef _WIN32
+  EXPECT_EQ(ranking::kPlatformGrowth, ranking::Growth::HalfAgain);
+#else
+  EXPECT_EQ(ranking::kPlatformGrowth, ranking::Growth::Double);
+#endif
+  EXPECT_EQ(ranking::grown_capacity(1000, ranking::Growth::HalfAgain), 1500u);
+  EXPECT_EQ(ranking::grown_capacity(1000, ranking::Growth::Double), 2000u);
+}
+
 }  // namespace

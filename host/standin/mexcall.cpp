@@ -1,12 +1,12 @@
 #include "host/standin/mexcall.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <new>
 #include <stdexcept>
+
+#include "host/standin/platform.h"
 
 namespace mexcall {
 namespace {
@@ -53,19 +53,20 @@ std::vector<double> Array::values() const {
 }
 
 Module::Module(const std::string& dir, const std::string& name) {
-  // A real reference keeps libmex.so loaded for the module to bind to.
+  // A real reference keeps libmex loaded for the module to bind to.
   static void (*volatile const raise)(const char*) = &mexErrMsgTxt;
   (void)raise;
-  const std::string path = dir + "/" + name + ".mexa64";
-  handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (handle_ == nullptr) throw std::runtime_error(std::string("cannot load ") + dlerror());
+  const std::string path = dir + "/" + name + PATCHMEX_MEX_SUFFIX;
+  handle_ = standin::platform::open_library(path);
+  if (handle_ == nullptr)
+    throw std::runtime_error("cannot load " + path + ": " + standin::platform::last_error());
   entry_ = reinterpret_cast<void (*)(int, mxArray**, int, const mxArray**)>(
-      dlsym(handle_, "mexFunction"));
+      standin::platform::find_symbol(handle_, "mexFunction"));
   if (entry_ == nullptr) throw std::runtime_error(path + " exports no mexFunction");
 }
 
 Module::~Module() {
-  if (handle_ != nullptr) dlclose(handle_);
+  if (handle_ != nullptr) standin::platform::close_library(handle_);
 }
 
 Result Module::call(int nlhs, std::initializer_list<const Array*> inputs) const {

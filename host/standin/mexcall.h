@@ -57,7 +57,7 @@ struct Result {
 
 class Module {
  public:
-  // Loads <dir>/<name>.mexa64; throws std::runtime_error when it cannot.
+  // Loads <dir>/<name> with the platform's module suffix; throws std::runtime_error when it cannot.
   Module(const std::string& dir, const std::string& name);
   ~Module();
   Module(const Module&) = delete;

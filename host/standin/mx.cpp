@@ -1,12 +1,11 @@
 // libmx of the stand-in host.
-#include <sys/mman.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
 
+#include "host/standin/platform.h"
 #include "host/standin/standin.h"
 
 struct mxArray {
@@ -65,9 +64,8 @@ void* allocate(std::size_t count, std::size_t size) {
     if (p == nullptr) throw std::bad_alloc();
     return p;
   }
-  void* p = mmap(nullptr, count * size, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
+  void* p = platform::map_lazily(count * size);
+  if (p == nullptr) throw std::bad_alloc();
   return p;
 }
 
@@ -76,7 +74,7 @@ void release(void* p, std::size_t count, std::size_t size) {
   if (count * size < kMapped)
     std::free(p);
   else
-    munmap(p, count * size);
+    platform::unmap(p, count * size);
 }
 
 mxArray* track(mxArray* a) {

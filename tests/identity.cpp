@@ -1,0 +1,245 @@
+// identity OUTPUT [CALLS_PER_MODULE]
+//
+// Makes a fixed, seeded set of calls of every module through the stand-in
+// host and writes what each call gave: the error message, or each output's
+// extents and every double as its bit pattern. Two builds (Linux, and Windows
+// under Wine) must write the same file byte for byte.
+//
+// The inputs are drawn with our own generator and integer arithmetic only,
+// so that every platform draws the same calls. Values come mostly from a few
+// small integers, so that distances tie, with NaN (two payloads), signed
+// zeros, infinities and 1e300 mixed in.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "host/standin/mexcall.h"
+
+namespace {
+
+using mexcall::Array;
+using standin::ClassId;
+using Dims = std::vector<std::size_t>;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+// splitmix64: fully specified, unlike the standard distributions.
+class Draw {
+ public:
+  explicit Draw(std::uint64_t seed) : state_(seed) {}
+  std::uint64_t next() {
+    std::uint64_t z = (state_ += 0x9e3779b97f4a7c15u);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+    return z ^ (z >> 31);
+  }
+  // 0 .. n-1
+  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
+  bool one_in(std::size_t n) { return below(n) == 0; }
+
+  double value() {
+    switch (below(16)) {
+      case 0:
+        return bits(0x7ff8000000000000u);  // the default NaN
+      case 1:
+        return bits(0x7ff8000000000123u);  // a NaN with a payload
+      case 2:
+        return -0.0;
+      case 3:
+        return below(2) == 0 ? kInf : -kInf;
+      case 4:
+        return below(2) == 0 ? 1e300 : -1e300;
+      case 5:
+      case 6:
+        // Any finite double in [-8, 8) with a full mantissa.
+        return static_cast<double>(static_cast<std::int64_t>(next() >> 11) -
+                                   (std::int64_t{1} << 52)) /
+               static_cast<double>(std::int64_t{1} << 49);
+      default:
+        return static_cast<double>(below(4));  // small integers: ties
+    }
+  }
+  std::vector<double> values(std::size_t n) {
+    std::vector<double> v(n);
+    for (double& x : v) x = value();
+    return v;
+  }
+  Array array(const Dims& dims) {
+    std::size_t n = 1;
+    for (std::size_t d : dims) n *= d;
+    return Array::doubles(dims, values(n));
+  }
+  // Mostly what the entry expects; sometimes a class, a storage or an
+  // imaginary part that it must refuse.
+  Array array_or_odd(const Dims& dims) {
+    switch (below(80)) {
+      case 0:
+        return Array::of_class(ClassId::Single, dims);
+      case 1:
+        return Array::of_class(ClassId::Int32, dims);
+      case 2: {
+        std::size_t n = 1;
+        for (std::size_t d : dims) n *= d;
+        const std::vector<double> re = values(n);  // drawn in this order
+        return Array::complex(dims, re, values(n));
+      }
+      case 3:
+        return Array::sparse(dims[0], dims[1], 1);
+      default:
+        return array(dims);
+    }
+  }
+  // A count or size: mostly in range, sometimes fractional, negative, NaN or huge.
+  double count(std::size_t typical) {
+    switch (below(20)) {
+      case 0:
+        return -1.0;
+      case 1:
+        return bits(0x7ff8000000000000u);
+      case 2:
+        return 1e10;
+      case 3:
+        return static_cast<double>(below(typical + 1)) + 0.5;
+      case 4:
+        return static_cast<double>(below(typical + 1)) - 0.01;
+      default:
+        return static_cast<double>(below(typical + 3));
+    }
+  }
+
+ private:
+  static double bits(std::uint64_t b) {
+    double d;
+    std::memcpy(&d, &b, sizeof d);
+    return d;
+  }
+  std::uint64_t state_;
+};
+
+void write_result(std::ostream& out, const mexcall::Result& r) {
+  if (!r.ok) {
+    out << " error: " << r.error << '\n';
+    return;
+  }
+  for (const Array& a : r.outputs) {
+    if (!a) {
+      out << " | none";
+      continue;
+    }
+    out << " | dims";
+    for (std::size_t d : a.dims()) out << ' ' << d;
+    out << " :" << std::hex;
+    for (double x : a.values()) {
+      std::uint64_t b;
+      std::memcpy(&b, &x, sizeof b);
+      out << ' ' << b;
+    }
+    out << std::dec;
+  }
+  out << '\n';
+}
+
+struct Call {
+  int nlhs;
+  std::vector<Array> inputs;
+};
+
+Call simscan_call(Draw& g) {
+  const Dims ref = {g.below(5), g.below(5)};
+  const Dims win = {g.below(22), g.below(22)};
+  Call c{static_cast<int>(g.below(4)), {}};
+  c.inputs.push_back(g.one_in(30) ? g.array({ref[0], ref[1], 2}) : g.array_or_odd(ref));
+  c.inputs.push_back(g.array_or_odd(win));
+  c.inputs.push_back(Array::scalar(g.count(win[0] * win[1])));
+  c.inputs.push_back(Array::scalar(g.value()));
+  return c;
+}
+
+Call stackrank_call(Draw& g) {
+  const std::size_t h = 1 + g.below(4), w = 1 + g.below(4);
+  const std::size_t depth = g.below(300 / (h * w) + 2);
+  Call c{static_cast<int>(g.below(2)), {}};
+  c.inputs.push_back(g.array_or_odd(g.one_in(20) ? Dims{h, w, 1 + g.below(2)} : Dims{h, w}));
+  // Sometimes slices of another shape than the reference block.
+  const Dims stack = g.one_in(10) ? Dims{1 + g.below(5), 1 + g.below(5), depth} : Dims{h, w, depth};
+  c.inputs.push_back(g.array_or_odd(stack));
+  c.inputs.push_back(Array::scalar(g.count(depth)));
+  c.inputs.push_back(Array::scalar(g.value()));
+  return c;
+}
+
+// 0 or 1 outputs; now and then 2, which one-output modules refuse.
+int outputs(Draw& g) {
+  return g.one_in(20) ? 2 : static_cast<int>(g.below(2));
+}
+
+Call tilestrip_call(Draw& g) {
+  const bool three_d = g.one_in(3);
+  const Dims x = three_d ? Dims{1 + g.below(9), 1 + g.below(9), 1 + g.below(3)}
+                         : Dims{1 + g.below(13), 1 + g.below(13)};
+  const std::size_t axes = three_d ? 3 : 2;
+  Call c{outputs(g), {}};
+  c.inputs.push_back(g.array_or_odd(x));
+  std::vector<double> blk, step;
+  for (std::size_t a = 0; a < axes; ++a) {
+    blk.push_back(g.one_in(25) ? g.count(4) : static_cast<double>(1 + g.below(4)));
+    step.push_back(g.one_in(25) ? g.count(3) : static_cast<double>(1 + g.below(3)));
+  }
+  c.inputs.push_back(Array::row(blk));
+  if (!g.one_in(3)) c.inputs.push_back(Array::row(step));
+  return c;
+}
+
+Call vecshift_call(Draw& g) {
+  const std::size_t m = g.below(20), n = g.below(20);
+  Call c{outputs(g), {}};
+  c.inputs.push_back(g.array_or_odd({m, n}));
+  const std::size_t len = g.one_in(15) ? g.below(20) : n;
+  c.inputs.push_back(g.array_or_odd(g.below(2) == 0 ? Dims{1, len} : Dims{len, 1}));
+  return c;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: identity OUTPUT [CALLS_PER_MODULE]\n";
+    return 2;
+  }
+  const long per_module = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 3000;
+  // Binary: no line-end translation on Windows.
+  std::ofstream out(argv[1], std::ios::binary);
+  struct Entry {
+    const char* name;
+    Call (*make)(Draw&);
+  };
+  const Entry modules[] = {{"simscan", simscan_call},
+                           {"stackrank", stackrank_call},
+                           {"tilestrip", tilestrip_call},
+                           {"vecshift", vecshift_call}};
+  out << "calls " << per_module * 4 << '\n';
+  std::uint64_t seed = 20261221;
+  for (const Entry& e : modules) {
+    const mexcall::Module module(PATCHMEX_MATLAB_DIR, e.name);
+    Draw g(seed++);
+    for (long k = 0; k < per_module; ++k) {
+      Call c = e.make(g);
+      if (g.one_in(60)) c.inputs.pop_back();  // one input short
+      std::vector<const mxArray*> inputs;
+      for (const Array& a : c.inputs) inputs.push_back(a.get());
+      out << e.name << ' ' << k << " nlhs " << c.nlhs;
+      write_result(out, module.call(c.nlhs, inputs));
+    }
+  }
+  out.close();
+  if (!out) {
+    std::cerr << "identity: cannot write " << argv[1] << '\n';
+    return 1;
+  }
+  return 0;
+}
