@@ -3,10 +3,10 @@
 // Under a limit such as `ulimit -v` they are skipped, never failed.
 #pragma once
 
-#include <sys/mman.h>
-
 #include <cstddef>
 #include <string>
+
+#include "host/standin/platform.h"
 
 namespace huge {
 
@@ -14,9 +14,8 @@ namespace huge {
 // why the test cannot run.
 inline std::string unreservable(std::size_t doubles) {
   const std::size_t bytes = doubles * sizeof(double);
-  void* p = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p != MAP_FAILED) {
-    munmap(p, bytes);
+  if (void* p = standin::platform::map_lazily(bytes)) {
+    standin::platform::unmap(p, bytes);
     return {};
   }
   return "needs " + std::to_string((bytes + (std::size_t{1} << 30) - 1) >> 30) +
