@@ -210,7 +210,7 @@ TEST(Tilestrip, OnlyWholeBlocksOnTheGrid) {
 }
 
 TEST(Tilestrip, StepBeyondTheFreeRangeGivesOneGridValue) {
-  // Free ranges 2 and 3; steps just beyond them, beyond the extents, far beyond.
+  // Free ranges 2 and 3; steps just beyond them, beyond the extents, far_column beyond.
   const Array x = iota({4, 5});
   for (const Values& s : {Values{3, 4}, Values{10, 10}, Values{1e9, 1e9}}) {
     const Array out = strip(x, Array::row({2, 2}), Array::row(s));
@@ -524,11 +524,11 @@ TEST(TilestripHuge, OffsetsPast32Bits) {
   // Column 32768 of a 65537 x 32769 X starts at element 2^31 + 2^15.
   Array x(standin::create(ClassId::Double, {65537, 32769}));
   double* p = mxGetPr(x.get());
-  const std::size_t far = std::size_t{32768} * 65537;
+  const std::size_t far_column = std::size_t{32768} * 65537;
   p[0] = 1;
   p[1] = 2;
-  p[far] = 3;
-  p[far + 1] = 4;
+  p[far_column] = 3;
+  p[far_column + 1] = 4;
   const Array out = strip(x, Array::row({2, 1}), Array::row({65537, 32768}));
   EXPECT_EQ(out.dims(), (Dims{2, 2}));
   EXPECT_EQ(out.values(), (Values{1, 2, 3, 4}));
