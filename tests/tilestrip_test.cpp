@@ -210,7 +210,7 @@ TEST(Tilestrip, OnlyWholeBlocksOnTheGrid) {
 }
 
 TEST(Tilestrip, StepBeyondTheFreeRangeGivesOneGridValue) {
-  // Free ranges 2 and 3; steps just beyond them, beyond the extents, far_column beyond.
+  // Free ranges 2 and 3; steps just beyond them, beyond the extents, far beyond.
   const Array x = iota({4, 5});
   for (const Values& s : {Values{3, 4}, Values{10, 10}, Values{1e9, 1e9}}) {
     const Array out = strip(x, Array::row({2, 2}), Array::row(s));
