@@ -1,7 +1,9 @@
 // libmx of the stand-in host.
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -29,6 +31,7 @@ namespace {
 
 bool g_in_call = false;
 std::vector<mxArray*> g_created;
+WideExtents g_wide = WideExtents::Truncate;
 
 std::size_t element_size(ClassId c) {
   switch (c) {
@@ -48,6 +51,11 @@ std::size_t element_size(ClassId c) {
     case ClassId::Int64:
     case ClassId::UInt64:
       return 8;
+    case ClassId::Cell:
+    case ClassId::Struct:
+    case ClassId::Function:
+    case ClassId::Object:
+      return sizeof(mxArray*);
   }
   throw HostError("stand-in host: unknown class code");
 }
@@ -55,7 +63,20 @@ std::size_t element_size(ClassId c) {
 // Exact-size blocks, so a checker sees any read past the end. Huge arrays are
 // mapped without reserving memory: pages cost nothing until they are touched,
 // so tests can pass arrays of 2^31 elements or more to checks that refuse them.
+// A mapping holds its data between two inaccessible pages, the data's end flush
+// against the second, so that a read past either end faults as well.
 constexpr std::size_t kMapped = std::size_t{1} << 30;
+
+std::size_t page_size() {
+  static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+// Whole pages for the data, plus the two guards.
+std::size_t mapped_length(std::size_t bytes) {
+  const std::size_t page = page_size();
+  return (bytes + page - 1) / page * page + 2 * page;
+}
 
 void* allocate(std::size_t count, std::size_t size) {
   if (count == 0) return nullptr;
@@ -65,18 +86,29 @@ void* allocate(std::size_t count, std::size_t size) {
     if (p == nullptr) throw std::bad_alloc();
     return p;
   }
-  void* p = mmap(nullptr, count * size, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  return p;
+  const std::size_t bytes = count * size, length = mapped_length(bytes), page = page_size();
+  void* base = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (base == MAP_FAILED) throw std::bad_alloc();
+  auto* first = static_cast<char*>(base) + page;
+  if (mprotect(first, length - 2 * page, PROT_READ | PROT_WRITE) != 0) {
+    munmap(base, length);
+    throw std::bad_alloc();
+  }
+  // The data ends where the second guard begins; its start stays aligned to
+  // the element size, since the page size is a multiple of it.
+  return first + (length - 2 * page - bytes);
 }
 
 void release(void* p, std::size_t count, std::size_t size) {
   if (p == nullptr) return;
-  if (count * size < kMapped)
+  const std::size_t bytes = count * size, page = page_size();
+  if (bytes < kMapped) {
     std::free(p);
-  else
-    munmap(p, count * size);
+    return;
+  }
+  // The data starts inside the page after the first guard.
+  const auto start = reinterpret_cast<std::uintptr_t>(p);
+  munmap(reinterpret_cast<void*>(start / page * page - page), mapped_length(bytes));
 }
 
 mxArray* track(mxArray* a) {
@@ -108,8 +140,22 @@ double to_double(const void* data, ClassId c) {
       return static_cast<double>(*static_cast<const std::int64_t*>(data));
     case ClassId::UInt64:
       return static_cast<double>(*static_cast<const std::uint64_t*>(data));
+    case ClassId::Cell:
+    case ClassId::Struct:
+    case ClassId::Function:
+    case ClassId::Object:
+      break;
   }
   return 0.0;
+}
+
+bool is_numeric(ClassId c) {
+  return c >= ClassId::Double && c <= ClassId::UInt64;
+}
+
+// What mxGetScalar can read; the other classes hold handles, not values.
+bool has_values(ClassId c) {
+  return is_numeric(c) || c == ClassId::Logical || c == ClassId::Char;
 }
 
 }  // namespace
@@ -183,6 +229,10 @@ std::size_t element_count(const mxArray* a) {
   return a->stored;
 }
 
+void set_wide_extents(WideExtents mode) {
+  g_wide = mode;
+}
+
 void begin_call() {
   g_created.clear();
   g_in_call = true;
@@ -206,6 +256,8 @@ double* mxGetPr(const mxArray* a) {
 }
 
 double mxGetScalar(const mxArray* a) {
+  if (!standin::has_values(a->cls))
+    throw standin::HostError("stand-in host: mxGetScalar of an array without numeric values");
   if (a->stored == 0) return 0.0;
   return standin::to_double(a->re, a->cls);
 }
@@ -229,12 +281,30 @@ bool mxIsComplex(const mxArray* a) {
 bool mxIsSparse(const mxArray* a) {
   return a->sparse;
 }
+bool mxIsNumeric(const mxArray* a) {
+  return standin::is_numeric(a->cls);
+}
+bool mxIsLogical(const mxArray* a) {
+  return a->cls == ClassId::Logical;
+}
+bool mxIsChar(const mxArray* a) {
+  return a->cls == ClassId::Char;
+}
 
 int mxGetNumberOfDimensions_700(const mxArray* a) {
   return static_cast<int>(a->dims.size());
 }
 
 const int* mxGetDimensions_700(const mxArray* a) {
+  if (a->wide && standin::g_wide == standin::WideExtents::Refuse) {
+    for (std::size_t d : a->dims) {
+      if (d <= static_cast<std::size_t>(std::numeric_limits<int>::max())) continue;
+      char message[120];
+      std::snprintf(message, sizeof message,
+                    "array extent %zu does not fit in 32 bits (largest: 2147483647).", d);
+      throw standin::HostError(message);
+    }
+  }
   return a->dims32.data();
 }
 
