@@ -209,16 +209,20 @@ TEST(Stackrank, LargeCountsSaturateToEverySlice) {
 
 TEST(Stackrank, OnlyTheFirstOutputSlotIsWritten) {
   const Array ref = ref1234(), stack = stack2x2x3(), n = Array::scalar(2), t = Array::scalar(0);
-  for (int nlhs = 0; nlhs <= 3; ++nlhs) {
-    const mexcall::Result r = stackrank().call(nlhs, {&ref, &stack, &n, &t});
-    ASSERT_TRUE(r.ok) << r.error;
-    std::vector<bool> expected(std::max(nlhs, 1), false);
-    expected[0] = true;
-    EXPECT_EQ(r.written, expected) << nlhs;
-    EXPECT_FALSE(r.wrote_past_slots) << nlhs;
-    EXPECT_EQ(r.created, 1u);
-    EXPECT_EQ(r.reclaimed, 0u);
-  }
+  for (int nlhs = 0; nlhs <= 3; ++nlhs)
+    expect_slots(stackrank().call(nlhs, {&ref, &stack, &n, &t}), nlhs, 1, 1);
+}
+
+// Char and logical values are read as numbers: true is 1, 'a' is 97.
+TEST(Stackrank, LogicalAndCharScalarsAreReadAsNumbers) {
+  const Array ref = ref1234(), stack = stack2x2x3(), yes = logical_true(), a = char_a();
+  const Array t = Array::scalar(0);
+  mexcall::Result r = stackrank().call(1, {&ref, &stack, &yes, &a});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.outputs[0].values(), kSlices[1]);
+  r = stackrank().call(1, {&ref, &stack, &a, &t});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.outputs[0].dims(), (Dims{2, 2, 3}));
 }
 
 TEST(Stackrank, ExtraInputsAreNotExamined) {
@@ -306,11 +310,20 @@ TEST(StackrankErrors, ReferenceWithoutSlices) {
 
 TEST(StackrankErrors, CountsThatAreNotNonnegative) {
   const Array ref = ref1234(), stack = stack2x2x3(), t = Array::scalar(0);
-  for (const Array& n : {Array::scalar(std::nan("")), Array::scalar(-1), Array::scalar(-7.5),
-                         Array::scalar(-std::numeric_limits<double>::infinity()),
-                         Array::matrix(0, 0, {}), Array::matrix(1, 0, {})}) {
-    EXPECT_EQ(failure(1, {&ref, &stack, &n, &t}), "N2 must be a nonnegative number.");
+  const Array cell = Array::of_class(ClassId::Cell, {1, 1});
+  for (const Named& n : non_counts()) {
+    EXPECT_EQ(failure(1, {&ref, &stack, &n.array, &t}), "N2 must be a nonnegative number.")
+        << n.name;
+    // Before tau_match.
+    EXPECT_EQ(failure(1, {&ref, &stack, &n.array, &cell}), "N2 must be a nonnegative number.")
+        << n.name;
   }
+}
+
+TEST(StackrankErrors, ThresholdsWithoutANumericValue) {
+  const Array ref = ref1234(), stack = stack2x2x3(), n = Array::scalar(1);
+  for (const Named& t : non_numeric_values())
+    EXPECT_EQ(failure(1, {&ref, &stack, &n, &t.array}), "tau_match must be a number.") << t.name;
 }
 
 // Independent oracle: every run's distance by the definition, then a full
@@ -364,6 +377,13 @@ TEST_P(Oracle, MatchesABruteForceRanking) {
   EXPECT_EQ(out.dims(), host_dims({rd[0], rd[1], std::size_t(std::min(z.n2, z.da))}));
 }
 
+std::string size_name(const ::testing::TestParamInfo<Size>& info) {
+  const Size& z = info.param;
+  return "Block" + std::to_string(z.hb) + "x" + std::to_string(z.wb) + "x" + std::to_string(z.db) +
+         "Stack" + std::to_string(z.ha) + "x" + std::to_string(z.wa) + "x" + std::to_string(z.da) +
+         "N2Is" + std::to_string(z.n2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, Oracle,
                          ::testing::Values(Size{1, 1, 1, 1, 1, 1, 1}, Size{2, 2, 1, 2, 2, 5, 3},
                                            Size{3, 2, 1, 3, 2, 40, 10},
@@ -373,7 +393,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Oracle,
                                            Size{7, 5, 1, 7, 5, 1, 2}, Size{2, 2, 1, 2, 2, 5, 0},
                                            // Slices larger than the block: runs of hb*wb elements.
                                            Size{2, 3, 1, 4, 5, 12, 6}, Size{3, 1, 1, 1, 3, 8, 4},
-                                           Size{2, 2, 2, 3, 3, 1, 1}));
+                                           Size{2, 2, 2, 3, 3, 1, 1}),
+                         size_name);
 
 // The module's list is reused: a small call after a large one must not see
 // the earlier candidates.
@@ -385,8 +406,11 @@ TEST(Stackrank, CallsDoNotDependOnEarlierCalls) {
 }
 
 // Slice 2048 starts at element 2^31, past 32-bit offsets; it is the only exact
-// match. The stand-in leaves the untouched pages of the stack unallocated.
-TEST(Stackrank, HugeStackIsAddressedIn64Bits) {
+// match. The stand-in leaves the untouched pages of the stack unallocated. No
+// extent reaches 2^31, so both host behaviours give the same.
+using StackrankHuge = HugeHostTest;
+
+TEST_P(StackrankHuge, StackIsAddressedIn64Bits) {
   constexpr std::size_t kRows = std::size_t{1} << 20, kSliceCount = 2049;
   Values ref(kRows, 0.0);
   ref.front() = 1;
@@ -399,16 +423,37 @@ TEST(Stackrank, HugeStackIsAddressedIn64Bits) {
   EXPECT_EQ(out, ref);
 }
 
-// A matrix extent of 2^31 or more read by its low 32 bits gave a negative
-// extent for the output. The stand-in maps such arrays without using memory.
-TEST(StackrankErrors, HugeMatrixExtentsAreRefused) {
-  const std::size_t wide = std::size_t{1} << 31;
-  const Array rows(standin::create(ClassId::Double, {wide, 0}));
-  const Array cols(standin::create(ClassId::Double, {0, wide}));
-  const Array ref = ref1234(), stack = stack2x2x3(), n = Array::scalar(1), t = Array::scalar(0);
-  const std::string message = "ref_blk and array3D_in must have fewer than 2^31 rows and columns.";
-  EXPECT_EQ(failure(1, {&rows, &stack, &n, &t}), message);
-  EXPECT_EQ(failure(1, {&ref, &cols, &n, &t}), message);
+INSTANTIATE_TEST_SUITE_P(Hosts, StackrankHuge, both_hosts(), HostName());
+
+// Extents of 2^31 or more, refused by the module or by a host that refuses
+// them. Taken by their low 32 bits they gave a wrong slice count (2^32 + 1
+// slices as one, 2^31 as none) or a negative extent for the output.
+struct HugeCase {
+  const char* name;
+  Dims ref, stack;
+  std::size_t wide;  // the first extent of 2^31 or more the entry asks for
+  friend void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const HugeCase kHugeCases[] = {
+    {"RefRowsTwo31", {kTwo31, 0}, {2, 2, 3}, kTwo31},
+    {"StackColumnsTwo31", {2, 2}, {0, kTwo31}, kTwo31},
+    {"StackSlicesTwo32Plus1", {1, 1}, {1, 1, kTwo32 + 1}, kTwo32 + 1},
+    {"StackSlicesTwo31", {1, 1}, {1, 1, kTwo31}, kTwo31},
+    {"ThreeDRefRowsTwo31", {kTwo31, 1, 2}, {2, 2, 3}, kTwo31},
+    {"ThreeDStackWithoutRows", {0, 1}, {0, kTwo32 + 5, 2}, kTwo32 + 5},
+};
+
+using StackrankHugeErrors = HugeTest<HugeCase>;
+
+TEST_P(StackrankHugeErrors, AreRefused) {
+  const HugeCase& c = huge_case();
+  const Array ref = huge(c.ref), stack = huge(c.stack), n = Array::scalar(1), t = Array::scalar(0);
+  EXPECT_EQ(failure(1, {&ref, &stack, &n, &t}),
+            expected_refusal(mode(), c.wide,
+                             "ref_blk and array3D_in must have fewer than 2^31 rows and columns."));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, StackrankHugeErrors, under_both_hosts(kHugeCases), HugeName());
 
 }  // namespace
