@@ -1,4 +1,5 @@
-# make test   install what is missing, build, run every test (CTest)
+# make test   install what is missing, build, run every test (CTest), also the sanitized run
+# make sanitize       build with AddressSanitizer and UBSan in $(BUILD)/sanitize, run the C++ tests
 # make demo   install what is missing, build, run the denoising demo (IMAGE=path for another picture)
 # make bench  build and run the benchmarks
 # make format         format every C++ file in place
@@ -7,14 +8,24 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: build test demo bench deps clean format format-check
+SANITIZE_BUILD ?= $(BUILD)/sanitize
+
+.PHONY: build test sanitize demo bench deps clean format format-check
 
 build: deps
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+test: build sanitize
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# The modules, the stand-in host and the C++ tests built with the sanitizers;
+# valgrind and Octave stay with the normal build. -O1 halves the build time.
+sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
+	  -DPATCHMEX_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 demo: build
 	sh demo/run.sh $(BUILD) $(IMAGE)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "host/mex.h"
 
@@ -63,7 +64,8 @@ inline std::uint64_t element_count(const mxArray* a) {
 // host's 32-bit extents describe the same array as its full-width counts:
 // mxGetM is the first, mxGetN the product of the others (formed in 64 bits),
 // each lies in 0 .. 2^31 - 1. A host may cut a wider extent to its low bits;
-// no array that passes can have been cut, unless it holds no element.
+// no array that passes can have been cut, unless it holds no element. The
+// element count stays below 2^63, so every offset into the array fits.
 inline Extents full_extents(const mxArray* a, int ndims, const char* too_large) {
   const int* e = mxGetDimensions_700(a);
   std::uint64_t rest = 1;
@@ -73,6 +75,9 @@ inline Extents full_extents(const mxArray* a, int ndims, const char* too_large) 
   }
   if (e[0] < 0 || static_cast<std::uint64_t>(e[0]) != mxGetM(a) || rest != mxGetN(a))
     mexErrMsgTxt(too_large);
+  constexpr auto kMaxElements =
+      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (e[0] > 0 && rest > kMaxElements / static_cast<std::uint64_t>(e[0])) mexErrMsgTxt(too_large);
   return {e[0], e[1], ndims == 3 ? e[2] : 1};
 }
 

@@ -175,3 +175,10 @@ inline Array huge(const Dims& dims) {
 }
 
 }  // namespace moduletest
+
+namespace standin {
+// Found by argument-dependent lookup: test names and parameters show the mode.
+inline void PrintTo(WideExtents mode, std::ostream* os) {
+  *os << ::moduletest::mode_name(mode);
+}
+}  // namespace standin
