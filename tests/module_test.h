@@ -8,8 +8,10 @@
 #include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <iomanip>
 #include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -63,6 +65,32 @@ inline void expect_slots(const mexcall::Result& r, int nlhs, std::size_t stored,
   EXPECT_EQ(r.reclaimed, created - filled) << "nlhs = " << nlhs;
 }
 
+// Test names for tables of sizes: 2x3x4; 4.99 as 4p99, -1 as m1.
+inline std::string dims_name(const Dims& d) {
+  std::string s;
+  for (std::size_t k = 0; k < d.size(); ++k) s += (k ? "x" : "") + std::to_string(d[k]);
+  return s;
+}
+inline std::string values_name(const Values& v) {
+  std::string s;
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    std::ostringstream e;
+    e << std::setprecision(12) << v[k];
+    s += k ? "x" : "";
+    for (char c : e.str()) s += c == '.' ? 'p' : c == '-' ? 'm' : c;
+  }
+  return s;
+}
+
+// Names the tests of a table by the name_of its parameter type defines; the
+// same name shows in failure messages through PrintTo.
+struct ByName {
+  template <class Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& p) const {
+    return name_of(p.param);
+  }
+};
+
 // An input with a name for failure messages.
 struct Named {
   std::string name;
@@ -91,6 +119,23 @@ inline std::vector<Named> non_counts() {
   v.push_back({"1x0", Array::matrix(1, 0, {})});
   for (Named& n : non_numeric_values()) v.push_back(std::move(n));
   return v;
+}
+
+// The rules of simscan's and stackrank's third and fourth inputs, after two
+// valid arrays: every non-count refused as N2, also before a bad tau_match;
+// every value without a number refused as tau_match.
+inline void expect_count_and_threshold_refusals(const mexcall::Module& module, const Array& a,
+                                                const Array& b) {
+  const Array zero = Array::scalar(0), one = Array::scalar(1);
+  const Array cell = Array::of_class(ClassId::Cell, {1, 1});
+  for (const Named& n : non_counts()) {
+    for (const Array* t : {&zero, &cell})
+      EXPECT_EQ(failure(module, 1, {&a, &b, &n.array, t}), "N2 must be a nonnegative number.")
+          << n.name;
+  }
+  for (const Named& t : non_numeric_values())
+    EXPECT_EQ(failure(module, 1, {&a, &b, &one, &t.array}), "tau_match must be a number.")
+        << t.name;
 }
 
 // A logical true and the char 'a' (97): read as numbers, like doubles.

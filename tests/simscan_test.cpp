@@ -107,14 +107,21 @@ TEST(Simscan, WindowOfTheBlocksSizeHasOnePosition) {
   EXPECT_EQ(s.blocks().values(), (Values{1, 2, 3, 4, 5, 6}));
 }
 
-TEST(Simscan, WindowSmallerThanTheBlockGivesNothing) {
-  for (const auto& [wm, wn] : {std::pair<std::size_t, std::size_t>{1, 4}, {3, 1}, {0, 0}}) {
-    const Array win = Array::matrix(wm, wn, Values(wm * wn, 1.0));
-    const Scan s = scan(ref6_7_10_11(), win, 3);
-    EXPECT_EQ(s.blocks().dims(), (Dims{2, 2, 0}));
-    EXPECT_EQ(s.result.outputs[1].dims(), (Dims{1, 1, 0}));
-  }
+class WindowSmallerThanTheBlock : public ::testing::TestWithParam<Dims> {};
+
+TEST_P(WindowSmallerThanTheBlock, GivesNothing) {
+  const Dims& d = GetParam();
+  const Array win = Array::matrix(d[0], d[1], Values(d[0] * d[1], 1.0));
+  const Scan s = scan(ref6_7_10_11(), win, 3);
+  EXPECT_EQ(s.blocks().dims(), (Dims{2, 2, 0}));
+  EXPECT_EQ(s.result.outputs[1].dims(), (Dims{1, 1, 0}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowSmallerThanTheBlock,
+                         ::testing::Values(Dims{1, 4}, Dims{3, 1}, Dims{0, 0}),
+                         [](const ::testing::TestParamInfo<Dims>& p) {
+                           return "Window" + dims_name(p.param);
+                         });
 
 // The means differ in double precision but round to the same float, so the
 // two positions are ordered as equal distances are: entry 0 first.
@@ -256,21 +263,8 @@ TEST(SimscanErrors, InputsThatAreNotFullDoubleMatrices) {
   EXPECT_EQ(failure(1, {&ref, &sparse, &n, &t}), message);
 }
 
-TEST(SimscanErrors, CountsThatAreNotNonnegative) {
-  const Array ref = ref6_7_10_11(), win = window3x4(), t = Array::scalar(0);
-  const Array cell = Array::of_class(ClassId::Cell, {1, 1});
-  for (const Named& n : non_counts()) {
-    EXPECT_EQ(failure(1, {&ref, &win, &n.array, &t}), "N2 must be a nonnegative number.") << n.name;
-    // Before tau_match.
-    EXPECT_EQ(failure(1, {&ref, &win, &n.array, &cell}), "N2 must be a nonnegative number.")
-        << n.name;
-  }
-}
-
-TEST(SimscanErrors, ThresholdsWithoutANumericValue) {
-  const Array ref = ref6_7_10_11(), win = window3x4(), n = Array::scalar(1);
-  for (const Named& t : non_numeric_values())
-    EXPECT_EQ(failure(3, {&ref, &win, &n, &t.array}), "tau_match must be a number.") << t.name;
+TEST(SimscanErrors, CountsAndThresholdsWithoutAUsableValue) {
+  expect_count_and_threshold_refusals(simscan(), ref6_7_10_11(), window3x4());
 }
 
 TEST(SimscanErrors, WindowAndBlockWithoutRows) {
@@ -354,13 +348,12 @@ Oracle brute_force(const Values& ref, int hb, int wb, const Values& win, int hw,
 
 struct Size {
   int hb, wb, hw, ww, n2;
+  friend std::string name_of(const Size& z) {
+    return "Block" + std::to_string(z.hb) + "x" + std::to_string(z.wb) + "InWindow" +
+           std::to_string(z.hw) + "x" + std::to_string(z.ww) + "N2Is" + std::to_string(z.n2);
+  }
+  friend void PrintTo(const Size& z, std::ostream* os) { *os << name_of(z); }
 };
-
-std::string size_name(const ::testing::TestParamInfo<Size>& info) {
-  const Size& z = info.param;
-  return "Block" + std::to_string(z.hb) + "x" + std::to_string(z.wb) + "InWindow" +
-         std::to_string(z.hw) + "x" + std::to_string(z.ww) + "N2Is" + std::to_string(z.n2);
-}
 
 class OverSizes : public ::testing::TestWithParam<Size> {};
 
@@ -383,7 +376,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, OverSizes,
                                            Size{3, 2, 7, 9, 10}, Size{4, 4, 12, 10, 16},
                                            Size{8, 8, 23, 19, 32}, Size{1, 6, 9, 6, 3},
                                            Size{5, 1, 5, 13, 100}),
-                         size_name);
+                         ByName());
 
 // The module's list is reused: a small call after a large one must not see
 // the earlier candidates.

@@ -279,18 +279,31 @@ TEST(StackrankErrors, InputsThatAreNotFullDoubleArrays) {
   EXPECT_EQ(failure(1, {&ref, &sparse, &n, &t}), message);
 }
 
-TEST(StackrankErrors, StackSlicesSmallerThanTheBlock) {
-  const std::string message = "array3D_in slices must have at least as many elements as ref_blk.";
+const std::string kSlicesTooSmall =
+    "array3D_in slices must have at least as many elements as ref_blk.";
+
+class StackSlicesSmallerThanTheBlock : public ::testing::TestWithParam<Dims> {};
+
+TEST_P(StackSlicesSmallerThanTheBlock, AreRefused) {
+  const Dims& d = GetParam();
   const Array ref = ref1234(), n = Array::scalar(1), t = Array::scalar(0);
-  for (const Dims& d : {Dims{2, 1, 3}, Dims{1, 3}, Dims{3, 1}, Dims{0, 0}, Dims{1, 1, 5}}) {
-    std::size_t count = 1;
-    for (std::size_t e : d) count *= e;
-    const Array small = Array::doubles(d, Values(count, 1.0));
-    EXPECT_EQ(failure(1, {&ref, &small, &n, &t}), message);
-  }
-  // Before N2 is read.
+  std::size_t count = 1;
+  for (std::size_t e : d) count *= e;
+  const Array small = Array::doubles(d, Values(count, 1.0));
+  EXPECT_EQ(failure(1, {&ref, &small, &n, &t}), kSlicesTooSmall);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stacks, StackSlicesSmallerThanTheBlock,
+                         ::testing::Values(Dims{2, 1, 3}, Dims{1, 3}, Dims{3, 1}, Dims{0, 0},
+                                           Dims{1, 1, 5}),
+                         [](const ::testing::TestParamInfo<Dims>& p) {
+                           return "Stack" + dims_name(p.param);
+                         });
+
+TEST(StackrankErrors, SlicesAreMeasuredByElementsBeforeN2IsRead) {
+  const Array ref = ref1234(), t = Array::scalar(0);
   const Array small = Array::matrix(1, 3, {1, 2, 3}), bad_n = Array::scalar(-4);
-  EXPECT_EQ(failure(1, {&ref, &small, &bad_n, &t}), message);
+  EXPECT_EQ(failure(1, {&ref, &small, &bad_n, &t}), kSlicesTooSmall);
   // Four elements in another shape are enough, and a stack without slices reads nothing.
   EXPECT_EQ(rank(ref, Array::matrix(4, 1, {1, 2, 3, 4}), 1).values(), (Values{1, 2, 3, 4}));
   EXPECT_EQ(rank(ref, Array::doubles({2, 1, 0}, {}), 1).dims(), (Dims{2, 2, 0}));
@@ -308,22 +321,8 @@ TEST(StackrankErrors, ReferenceWithoutSlices) {
   EXPECT_EQ(failure(1, {&ref, &stack, &bad_n, &t}), message);
 }
 
-TEST(StackrankErrors, CountsThatAreNotNonnegative) {
-  const Array ref = ref1234(), stack = stack2x2x3(), t = Array::scalar(0);
-  const Array cell = Array::of_class(ClassId::Cell, {1, 1});
-  for (const Named& n : non_counts()) {
-    EXPECT_EQ(failure(1, {&ref, &stack, &n.array, &t}), "N2 must be a nonnegative number.")
-        << n.name;
-    // Before tau_match.
-    EXPECT_EQ(failure(1, {&ref, &stack, &n.array, &cell}), "N2 must be a nonnegative number.")
-        << n.name;
-  }
-}
-
-TEST(StackrankErrors, ThresholdsWithoutANumericValue) {
-  const Array ref = ref1234(), stack = stack2x2x3(), n = Array::scalar(1);
-  for (const Named& t : non_numeric_values())
-    EXPECT_EQ(failure(1, {&ref, &stack, &n, &t.array}), "tau_match must be a number.") << t.name;
+TEST(StackrankErrors, CountsAndThresholdsWithoutAUsableValue) {
+  expect_count_and_threshold_refusals(stackrank(), ref1234(), stack2x2x3());
 }
 
 // Independent oracle: every run's distance by the definition, then a full
@@ -377,8 +376,7 @@ TEST_P(Oracle, MatchesABruteForceRanking) {
   EXPECT_EQ(out.dims(), host_dims({rd[0], rd[1], std::size_t(std::min(z.n2, z.da))}));
 }
 
-std::string size_name(const ::testing::TestParamInfo<Size>& info) {
-  const Size& z = info.param;
+std::string name_of(const Size& z) {
   return "Block" + std::to_string(z.hb) + "x" + std::to_string(z.wb) + "x" + std::to_string(z.db) +
          "Stack" + std::to_string(z.ha) + "x" + std::to_string(z.wa) + "x" + std::to_string(z.da) +
          "N2Is" + std::to_string(z.n2);
@@ -394,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Oracle,
                                            // Slices larger than the block: runs of hb*wb elements.
                                            Size{2, 3, 1, 4, 5, 12, 6}, Size{3, 1, 1, 1, 3, 8, 4},
                                            Size{2, 2, 2, 3, 3, 1, 1}),
-                         size_name);
+                         ByName());
 
 // The module's list is reused: a small call after a large one must not see
 // the earlier candidates.

@@ -286,19 +286,18 @@ TEST(Tilestrip, OutputIsStoredInTheFirstSlotAlsoWithoutRequest) {
 // Independent oracle over tables of sizes
 
 // X, block and steps; a step of {0, 0, 0} stands for a call without stepsize.
+std::string box_name(Box b) {
+  return dims_name({b.h, b.w, b.d});
+}
+
 struct Size {
   Box x, blk, step;
+  friend std::string name_of(const Size& s) {
+    return "Block" + box_name(s.blk) + "In" + box_name(s.x) +
+           (s.step.h == 0 ? std::string("StepOne") : "Step" + box_name(s.step));
+  }
+  friend void PrintTo(const Size& s, std::ostream* os) { *os << name_of(s); }
 };
-
-std::string box_name(Box b) {
-  return std::to_string(b.h) + "x" + std::to_string(b.w) + "x" + std::to_string(b.d);
-}
-
-std::string size_name(const ::testing::TestParamInfo<Size>& info) {
-  const Size& s = info.param;
-  return "Block" + box_name(s.blk) + "In" + box_name(s.x) +
-         (s.step.h == 0 ? std::string("StepOne") : "Step" + box_name(s.step));
-}
 
 class OverSizes : public ::testing::TestWithParam<Size> {};
 
@@ -316,7 +315,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Size{{1, 9, 1}, {1, 4, 1}, {}}, Size{{9, 1, 1}, {3, 1, 1}, {}},
                       Size{{16, 12, 1}, {5, 3, 1}, {}}, Size{{30, 20, 1}, {7, 9, 1}, {}},
                       Size{{64, 33, 1}, {16, 16, 1}, {}}, Size{{6, 5, 4}, {3, 2, 2}, {}}),
-    size_name);
+    ByName());
 
 INSTANTIATE_TEST_SUITE_P(
     WithSteps, OverSizes,
@@ -327,7 +326,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Size{{4, 4, 4}, {4, 1, 1}, {5, 2, 3}}, Size{{3, 3, 9}, {1, 1, 9}, {1, 1, 1}},
                       Size{{9, 7, 5}, {2, 2, 1}, {7, 6, 4}},
                       Size{{12, 10, 6}, {5, 4, 3}, {3, 3, 1}}),
-    size_name);
+    ByName());
 
 // Errors, in the order they are tested
 
@@ -500,24 +499,37 @@ TEST(TilestripErrors, KindsComeBeforeValuesAndValuesBeforeTheFit) {
   EXPECT_EQ(failure(1, {&x, &zero_two, &zero_one}), "Invalid block size.");
 }
 
-TEST(TilestripErrors, BlockLargerThanX) {
-  const std::string message = "Block size too large.";
-  struct Case {
-    Dims x;
-    Values blk;
-  };
-  for (const Case& c :
-       {Case{{4, 4}, {5, 1}}, Case{{4, 4}, {1, 5}}, Case{{4, 4}, {4.99, 4}},
-        Case{{2, 2, 2}, {1, 1, 3}}, Case{{2, 2, 2}, {3, 2, 2}}, Case{{4, 4}, {2147483647, 1}},
-        Case{{0, 5}, {1, 1}}, Case{{3, 0}, {1, 1}}, Case{{2, 2, 0}, {1, 1, 1}}}) {
-    const Array x = Array::doubles(c.x, Values(c.x[0] * c.x[1] * (c.x.size() > 2 ? c.x[2] : 1)));
-    const Array blk = Array::row(c.blk);
-    EXPECT_EQ(failure(1, {&x, &blk}), message) << c.blk[0] << " " << c.blk[1];
-    // The steps are not compared with X.
-    const Array step = Array::row(Values(c.blk.size(), 1e6));
-    EXPECT_EQ(failure(1, {&x, &blk, &step}), message);
+struct TooLarge {
+  Dims x;
+  Values blk;
+  friend std::string name_of(const TooLarge& c) {
+    return "Block" + values_name(c.blk) + "InX" + dims_name(c.x);
   }
+  friend void PrintTo(const TooLarge& c, std::ostream* os) { *os << name_of(c); }
+};
+
+class BlockLargerThanX : public ::testing::TestWithParam<TooLarge> {};
+
+TEST_P(BlockLargerThanX, IsRefused) {
+  const TooLarge& c = GetParam();
+  const std::string message = "Block size too large.";
+  const Array x = Array::doubles(c.x, Values(c.x[0] * c.x[1] * (c.x.size() > 2 ? c.x[2] : 1)));
+  const Array blk = Array::row(c.blk);
+  EXPECT_EQ(failure(1, {&x, &blk}), message);
+  // The steps are not compared with X.
+  const Array step = Array::row(Values(c.blk.size(), 1e6));
+  EXPECT_EQ(failure(1, {&x, &blk, &step}), message);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, BlockLargerThanX,
+                         ::testing::Values(TooLarge{{4, 4}, {5, 1}}, TooLarge{{4, 4}, {1, 5}},
+                                           TooLarge{{4, 4}, {4.99, 4}},
+                                           TooLarge{{2, 2, 2}, {1, 1, 3}},
+                                           TooLarge{{2, 2, 2}, {3, 2, 2}},
+                                           TooLarge{{4, 4}, {2147483647, 1}},
+                                           TooLarge{{0, 5}, {1, 1}}, TooLarge{{3, 0}, {1, 1}},
+                                           TooLarge{{2, 2, 0}, {1, 1, 1}}),
+                         ByName());
 
 // The stand-in leaves the untouched pages of these arrays unallocated. Each
 // runs under both host behaviours for extents of 2^31 or more.

@@ -94,11 +94,9 @@ TEST(Vecshift, WorkedExample) {
 
 struct Size {
   std::size_t m, n;
+  friend std::string name_of(const Size& s) { return "X" + dims_name({s.m, s.n}); }
+  friend void PrintTo(const Size& s, std::ostream* os) { *os << name_of(s); }
 };
-
-std::string size_name(const ::testing::TestParamInfo<Size>& info) {
-  return "X" + std::to_string(info.param.m) + "x" + std::to_string(info.param.n);
-}
 
 class OverSizes : public ::testing::TestWithParam<Size> {};
 
@@ -116,7 +114,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, OverSizes,
                          ::testing::Values(Size{1, 1}, Size{1, 7}, Size{7, 1}, Size{2, 2},
                                            Size{3, 5}, Size{16, 9}, Size{33, 17}, Size{100, 3},
                                            Size{5, 64}, Size{257, 2}),
-                         size_name);
+                         ByName());
 
 struct IeeeCase {
   std::size_t m, n;
@@ -158,29 +156,36 @@ TEST(Vecshift, OneByOneV) {
 struct EmptyCase {
   Dims x, v;
   std::string error;  // empty when the call succeeds
+  friend std::string name_of(const EmptyCase& c) {
+    return "X" + dims_name(c.x) + "V" + dims_name(c.v);
+  }
+  friend void PrintTo(const EmptyCase& c, std::ostream* os) { *os << name_of(c); }
 };
 
-TEST(Vecshift, EmptyXStillNeedsVOfNElements) {
-  const EmptyCase cases[] = {
-      {{0, 3}, {1, 3}, ""},        {{0, 3}, {3, 1}, ""},        {{3, 0}, {1, 0}, ""},
-      {{3, 0}, {0, 1}, ""},        {{0, 0}, {1, 0}, ""},        {{0, 0}, {0, 1}, ""},
-      {{3, 0}, {0, 0}, kBadV},     {{0, 3}, {0, 0}, kBadV},     {{0, 3}, {1, 2}, kMismatch},
-      {{0, 3}, {4, 1}, kMismatch}, {{3, 0}, {1, 1}, kMismatch},
-  };
-  for (const EmptyCase& c : cases) {
-    SCOPED_TRACE(::testing::Message()
-                 << "X " << c.x[0] << " x " << c.x[1] << ", V " << c.v[0] << " x " << c.v[1]);
-    const Array x = Array::doubles(c.x, {});
-    const Array v = Array::doubles(c.v, Values(c.v[0] * c.v[1], 1.0));
-    if (c.error.empty()) {
-      const Array out = shift(x, v);
-      EXPECT_EQ(out.dims(), c.x);
-      EXPECT_TRUE(out.values().empty());
-    } else {
-      EXPECT_EQ(failure(1, {&x, &v}), c.error);
-    }
+class EmptyX : public ::testing::TestWithParam<EmptyCase> {};
+
+TEST_P(EmptyX, StillNeedsVOfNElements) {
+  const EmptyCase& c = GetParam();
+  const Array x = Array::doubles(c.x, {});
+  const Array v = Array::doubles(c.v, Values(c.v[0] * c.v[1], 1.0));
+  if (c.error.empty()) {
+    const Array out = shift(x, v);
+    EXPECT_EQ(out.dims(), c.x);
+    EXPECT_TRUE(out.values().empty());
+  } else {
+    EXPECT_EQ(failure(1, {&x, &v}), c.error);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, EmptyX,
+    ::testing::Values(EmptyCase{{0, 3}, {1, 3}, ""}, EmptyCase{{0, 3}, {3, 1}, ""},
+                      EmptyCase{{3, 0}, {1, 0}, ""}, EmptyCase{{3, 0}, {0, 1}, ""},
+                      EmptyCase{{0, 0}, {1, 0}, ""}, EmptyCase{{0, 0}, {0, 1}, ""},
+                      EmptyCase{{3, 0}, {0, 0}, kBadV}, EmptyCase{{0, 3}, {0, 0}, kBadV},
+                      EmptyCase{{0, 3}, {1, 2}, kMismatch}, EmptyCase{{0, 3}, {4, 1}, kMismatch},
+                      EmptyCase{{3, 0}, {1, 1}, kMismatch}),
+    ByName());
 
 TEST(Vecshift, ResultGoesToTheFirstSlotAlsoWithNoOutputRequested) {
   const Array x = Array::matrix(2, 2, {1, 3, 2, 4}), v = Array::row({10, 20});

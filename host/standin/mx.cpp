@@ -121,7 +121,7 @@ double to_double(const void* data, ClassId c) {
     case ClassId::Double:
       return *static_cast<const double*>(data);
     case ClassId::Single:
-      return *static_cast<const float*>(data);
+      return static_cast<double>(*static_cast<const float*>(data));
     case ClassId::Int8:
       return *static_cast<const std::int8_t*>(data);
     case ClassId::UInt8:
