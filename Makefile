@@ -20,12 +20,15 @@ test: build sanitize
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 # The modules, the stand-in host and the C++ tests built with the sanitizers;
-# valgrind and Octave stay with the normal build. -O1 halves the build time.
+# valgrind and Octave stay with the normal build. Unoptimized, it builds in
+# less than half the time. Left out: the one test that reads 16 GiB of a
+# mapped array, which the sanitizers do not watch (guard pages do), and which
+# takes minutes under them.
 sanitize: deps
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O1 -DNDEBUG" \
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG" \
 	  -DPATCHMEX_SANITIZE=ON $(CMAKE_FLAGS)
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) -E StackIsAddressedIn64Bits
 
 demo: build
 	sh demo/run.sh $(BUILD) $(IMAGE)
