@@ -1,4 +1,5 @@
-# make test   install what is missing, build, run every test (CTest)
+# make test   install what is missing, build, run every test (CTest), also the sanitized run
+# make sanitize  build with AddressSanitizer and UBSan in $(BUILD)/sanitize, run the C++ tests
 # make demo   install what is missing, build, run the denoising demo
 #             (IMAGE=path for another picture, OUT=path for the result)
 # make bench  build and run the benchmarks
@@ -24,7 +25,9 @@ COMPILE = cmake --build $(BUILD) $(BUILD_JOBS)
 # The tests on, whatever an earlier configure left in the cache.
 TESTS_ON = -DPATCHMEX_TESTS=ON -DPATCHMEX_TESTS_REQUIRED=ON
 
-.PHONY: build test demo bench deps clean format format-check package windows
+SANITIZE_BUILD ?= $(BUILD)/sanitize
+
+.PHONY: build test sanitize demo bench deps clean format format-check package windows
 
 build: deps
 	$(CONFIGURE)
@@ -34,7 +37,7 @@ build: deps
 # Every test of both builds: the tests on (GoogleTest required), the Octave
 # tests on when Octave is installed, and CTest fails when no test ran. The
 # Windows build comes second: its identity test runs the Linux build's.
-test: deps
+test: deps sanitize
 	$(CONFIGURE) $(TESTS_ON) -DPATCHMEX_OCTAVE=ON
 	+$(COMPILE)
 	+$(MAKE) windows WINDOWS_FLAGS="$(TESTS_ON)"
@@ -54,6 +57,18 @@ demo: deps
 	$(CONFIGURE) -DPATCHMEX_OCTAVE=ON
 	+$(COMPILE)
 	sh demo/run.sh "$(BUILD)" "$(IMAGE)" "$(OUT)"
+
+# The modules, the stand-in host and the C++ tests built with the sanitizers;
+# valgrind and Octave stay with the normal build. Unoptimized, it builds in
+# less than half the time. Left out: the one test that reads 16 GiB of a
+# mapped array, which the sanitizers do not watch (guard pages do), and which
+# takes minutes under them.
+sanitize: deps
+	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG" \
+	  -DPATCHMEX_SANITIZE=ON $(TESTS_ON) $(CMAKE_FLAGS)
+	+cmake --build $(SANITIZE_BUILD) $(BUILD_JOBS)
+	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --no-tests=error -j $(JOBS) \
+	  -E StackIsAddressedIn64Bits
 
 bench: deps
 	tools/install-deps.sh libbenchmark-dev

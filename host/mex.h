@@ -28,6 +28,9 @@ std::size_t mxGetN(const mxArray* a);
 bool mxIsDouble(const mxArray* a);
 bool mxIsComplex(const mxArray* a);
 bool mxIsSparse(const mxArray* a);
+bool mxIsNumeric(const mxArray* a);
+bool mxIsLogical(const mxArray* a);
+bool mxIsChar(const mxArray* a);
 int mxGetNumberOfDimensions_700(const mxArray* a);
 const int* mxGetDimensions_700(const mxArray* a);
 mxArray* mxCreateNumericArray_700(int ndim, const int* dims, mxClassID classid,

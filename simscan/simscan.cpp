@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/entry_checks.h"
+#include "host/entry.h"
 #include "host/mex.h"
 
 namespace simscan {
@@ -98,17 +98,19 @@ enum Output { kArray3D, kIdxR, kIdxC };
 
 constexpr const char* kNot2D = "only 2D supported.";
 constexpr const char* kNotDouble = "ref_blk and search_window must be full double matrices.";
+constexpr const char* kWindowTooLarge = "search_window is too large.";
 
-// Dimension test, then class test; gives the first two extents.
-const int* matrix_extents(const mxArray* a) {
+// Dimension test, class test, then the extents as the host gives them.
+entry::Extents matrix_extents(const mxArray* a, const char* too_large) {
   if (mxGetNumberOfDimensions_700(a) != 2) mexErrMsgTxt(kNot2D);
   if (!entry::is_full_double(a)) mexErrMsgTxt(kNotDouble);
-  return mxGetDimensions_700(a);
+  return entry::full_extents(a, 2, too_large);
 }
 
+// An empty output has no data: nothing is formed from its null pointer.
 double* zeroed(mxArray* a, std::size_t count) {
   double* p = mxGetPr(a);
-  std::fill_n(p, count, 0.0);
+  if (count > 0) std::fill_n(p, count, 0.0);
   return p;
 }
 
@@ -118,43 +120,47 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
   using namespace simscan;
   entry::require_inputs(nrhs, kInputCount);
 
-  const int* blk = matrix_extents(prhs[kRefBlk]);
-  h_blk = blk[0];
-  w_blk = blk[1];
+  const entry::Extents blk = matrix_extents(prhs[kRefBlk], "ref_blk is too large.");
+  h_blk = blk.h;
+  w_blk = blk.w;
   ref_blk = mxGetPr(prhs[kRefBlk]);
 
-  const int* win = matrix_extents(prhs[kSearchWindow]);
-  h_win = win[0];
-  w_win = win[1];
+  const entry::Extents win = matrix_extents(prhs[kSearchWindow], kWindowTooLarge);
+  h_win = win.h;
+  w_win = win.w;
   search_window = mxGetPr(prhs[kSearchWindow]);
   // Elements and positions must both stay below 2^31; a block without rows or
-  // columns has more positions than the window has elements.
-  const std::int64_t rows = std::int64_t{h_win} - h_blk + 1, cols = std::int64_t{w_win} - w_blk + 1;
+  // columns has more positions than the window has elements. All extents are
+  // below 2^31, so these differences and products fit in 64 bits.
+  const std::int64_t row_offsets = std::int64_t{h_win} - h_blk + 1;
+  const std::int64_t col_offsets = std::int64_t{w_win} - w_blk + 1;
   if (!entry::fits_extent(std::int64_t{h_win} * w_win) ||
-      (rows > 0 && cols > 0 && !entry::fits_extent(rows * cols)))
-    mexErrMsgTxt("search_window is too large.");
+      (row_offsets > 0 && col_offsets > 0 && !entry::fits_extent(row_offsets * col_offsets)))
+    mexErrMsgTxt(kWindowTooLarge);
   // Positions would exist, but decoding them divides by the row count.
   if (h_win == 0 && h_blk == 0 && w_win >= w_blk)
     mexErrMsgTxt("search_window must have at least one row when ref_blk has none.");
 
   N2 = entry::read_count(prhs[kN2]);
-  tau_match = mxGetScalar(prhs[kTauMatch]);
+  tau_match = entry::read_threshold(prhs[kTauMatch]);
 
   block_matching();
 
   int extents[3] = {h_blk, w_blk, N2};
   const std::size_t slices = static_cast<std::size_t>(N2);
   mxArray* out = mxCreateNumericArray_700(3, extents, mxDOUBLE_CLASS, mxREAL);
-  plhs[kArray3D] = out;
+  entry::store_output(nlhs, plhs, kArray3D, out);
   array3D = zeroed(out, static_cast<std::size_t>(h_blk) * static_cast<std::size_t>(w_blk) * slices);
 
+  // Offsets that were not requested are still written, into arrays the host
+  // reclaims.
   extents[0] = extents[1] = 1;
   out = mxCreateNumericArray_700(3, extents, mxDOUBLE_CLASS, mxREAL);
-  if (nlhs > kIdxR) plhs[kIdxR] = out;
+  entry::store_output(nlhs, plhs, kIdxR, out);
   idx_r = zeroed(out, slices);
 
   out = mxCreateNumericArray_700(3, extents, mxDOUBLE_CLASS, mxREAL);
-  if (nlhs > kIdxC) plhs[kIdxC] = out;
+  entry::store_output(nlhs, plhs, kIdxC, out);
   idx_c = zeroed(out, slices);
 
   outputArray();

@@ -24,15 +24,24 @@
 %   and compared in single precision; equal distances come out in a fixed
 %   order that is not the scan order.
 %
-%   Errors:
+%   Errors, tested in this order (REF_BLK's dimensions, class and extents
+%   before SEARCH_WINDOW's):
 %     "Not enough input arguments."       fewer than four inputs.
 %     "only 2D supported."                REF_BLK or SEARCH_WINDOW is not 2-D.
 %     "ref_blk and search_window must be full double matrices."
 %                                         another class, or sparse.
-%     "search_window is too large."       2^31 elements or block positions
+%     "ref_blk is too large."             REF_BLK has an extent of 2^31 or
+%                                         more.
+%     "search_window is too large."       SEARCH_WINDOW has an extent, or
+%                                         2^31 elements or block positions,
 %                                         or more.
 %     "search_window must have at least one row when ref_blk has none."
-%     "N2 must be a nonnegative number."  empty, NaN, or -1 or less.
+%     "N2 must be a nonnegative number."  empty, NaN, -1 or less, or not a
+%                                         numeric, logical or char value
+%                                         (a cell, struct, function handle
+%                                         or object).
+%     "tau_match must be a number."       TAU_MATCH is not a numeric,
+%                                         logical or char value.
 %
 %   Example:
 %     W = [1 2 3 4; 5 6 7 8; 9 10 11 12];

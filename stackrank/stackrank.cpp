@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/entry_checks.h"
+#include "host/entry.h"
 #include "host/mex.h"
 
 namespace stackrank {
@@ -87,28 +87,17 @@ enum Output { kArray3DOut };
 constexpr const char* kNot2DOr3D = "only 2D and 3D arrays supported.";
 constexpr const char* kNotDouble = "ref_blk and array3D_in must be full double arrays.";
 
-struct Extents {
-  std::int32_t h, w, d;
-};
+// Extents cut to their low 32 bits would give a wrong shape, or a negative
+// extent for the output.
+constexpr const char* kTooLarge =
+    "ref_blk and array3D_in must have fewer than 2^31 rows and columns.";
 
-// The host gives a matrix's extents as 64-bit counts. Their low 32 bits would
-// give a wrong shape, or a negative extent for the output: refuse instead.
-std::int32_t extent(std::size_t n) {
-  if (!entry::fits_extent(n))
-    mexErrMsgTxt("ref_blk and array3D_in must have fewer than 2^31 rows and columns.");
-  return static_cast<std::int32_t>(n);
-}
-
-// Dimension test, then class test; a matrix is one slice.
-Extents stack_extents(const mxArray* a) {
+// Dimension test, class test, then the extents; a matrix is one slice.
+entry::Extents stack_extents(const mxArray* a) {
   const int ndim = mxGetNumberOfDimensions_700(a);
   if (ndim != 2 && ndim != 3) mexErrMsgTxt(kNot2DOr3D);
   if (!entry::is_full_double(a)) mexErrMsgTxt(kNotDouble);
-  if (ndim == 3) {
-    const int* d = mxGetDimensions_700(a);
-    return {d[0], d[1], d[2]};
-  }
-  return {extent(mxGetM(a)), extent(mxGetN(a)), 1};
+  return entry::full_extents(a, ndim, kTooLarge);
 }
 
 }  // namespace
@@ -117,13 +106,13 @@ extern "C" void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[
   using namespace stackrank;
   entry::require_inputs(nrhs, kInputCount);
 
-  const Extents blk = stack_extents(prhs[kRefBlk]);
+  const entry::Extents blk = stack_extents(prhs[kRefBlk]);
   h_blk = blk.h;
   w_blk = blk.w;
   d_blk = blk.d;
   ref_blk = mxGetPr(prhs[kRefBlk]);
 
-  const Extents arr = stack_extents(prhs[kArray3DIn]);
+  const entry::Extents arr = stack_extents(prhs[kArray3DIn]);
   h_array = arr.h;
   w_array = arr.w;
   d_array = arr.d;
@@ -137,7 +126,7 @@ extern "C" void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[
     mexErrMsgTxt("array3D_in slices must have at least as many elements as ref_blk.");
 
   N2 = entry::read_count(prhs[kN2]);
-  tau_match = mxGetScalar(prhs[kTauMatch]);
+  tau_match = entry::read_threshold(prhs[kTauMatch]);
 
   array_sorting();
 
@@ -145,7 +134,8 @@ extern "C" void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[
   mxArray* out = mxCreateNumericArray_700(3, extents, mxDOUBLE_CLASS, mxREAL);
   plhs[kArray3DOut] = out;
   array3D_out = mxGetPr(out);
-  std::fill_n(array3D_out, slice * N2, 0.0);
+  // An empty output has no data: nothing is formed from its null pointer.
+  if (slice * N2 > 0) std::fill_n(array3D_out, slice * N2, 0.0);
 
   outputArray();
 }

@@ -21,21 +21,28 @@
 %   and compared in single precision; equal distances come out in a fixed
 %   order that is not the order of the slices.
 %
-%   Errors, tested in this order (REF_BLK's dimensions and class before
-%   ARRAY3D_IN's):
+%   Errors, tested in this order (REF_BLK's dimensions, class and extents
+%   before ARRAY3D_IN's):
 %     "Not enough input arguments."       fewer than four inputs.
 %     "only 2D and 3D arrays supported."  REF_BLK or ARRAY3D_IN has more than
 %                                         three dimensions.
 %     "ref_blk and array3D_in must be full double arrays."
 %                                         another class, or sparse.
 %     "ref_blk and array3D_in must have fewer than 2^31 rows and columns."
-%                                         a 2-D input with a larger extent.
+%                                         an input with an extent (rows,
+%                                         columns or slices) of 2^31 or
+%                                         more.
 %     "ref_blk must have at least one slice."
 %                                         REF_BLK is h x w x 0 with h*w > 0.
 %     "array3D_in slices must have at least as many elements as ref_blk."
 %                                         D > 0 and a slice of ARRAY3D_IN has
 %                                         fewer than h*w elements.
-%     "N2 must be a nonnegative number."  empty, NaN, or -1 or less.
+%     "N2 must be a nonnegative number."  empty, NaN, -1 or less, or not a
+%                                         numeric, logical or char value
+%                                         (a cell, struct, function handle
+%                                         or object).
+%     "tau_match must be a number."       TAU_MATCH is not a numeric,
+%                                         logical or char value.
 %
 %   Example:
 %     S = cat(3, [1 3; 2 6], [1 3; 2 4], [2 3; 2 4]);

@@ -1,21 +1,29 @@
 // Shared by the module tests: the shipped module loaded once, and the checks
-// every module's tests make.
+// and tables every module's tests use.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <initializer_list>
+#include <iomanip>
+#include <limits>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "host/standin/mexcall.h"
+#include "tests/huge.h"
 
 namespace moduletest {
 
 using mexcall::Array;
 using standin::ClassId;
+using standin::WideExtents;
 using Dims = std::vector<std::size_t>;
 using Values = std::vector<double>;
 
@@ -42,4 +50,191 @@ inline std::string failure(const mexcall::Module& module, int nlhs,
   return r.error;
 }
 
+// A successful call that creates `created` arrays stores the first `stored`
+// of them into the slots the host provides (at least one, also for nlhs = 0),
+// nothing past those slots; the host reclaims the rest.
+inline void expect_slots(const mexcall::Result& r, int nlhs, std::size_t stored,
+                         std::size_t created) {
+  ASSERT_TRUE(r.ok) << r.error;
+  const std::size_t provided = static_cast<std::size_t>(std::max(nlhs, 1));
+  const std::size_t filled = std::min(stored, provided);
+  std::vector<bool> expected(provided, false);
+  std::fill_n(expected.begin(), filled, true);
+  EXPECT_EQ(r.written, expected) << "nlhs = " << nlhs;
+  EXPECT_FALSE(r.wrote_past_slots) << "nlhs = " << nlhs;
+  EXPECT_EQ(r.created, created) << "nlhs = " << nlhs;
+  EXPECT_EQ(r.reclaimed, created - filled) << "nlhs = " << nlhs;
+}
+
+// Test names for tables of sizes: 2x3x4; 4.99 as 4p99, -1 as m1.
+inline std::string dims_name(const Dims& d) {
+  std::string s;
+  for (std::size_t k = 0; k < d.size(); ++k) s += (k ? "x" : "") + std::to_string(d[k]);
+  return s;
+}
+inline std::string values_name(const Values& v) {
+  std::string s;
+  for (std::size_t k = 0; k < v.size(); ++k) {
+    std::ostringstream e;
+    e << std::setprecision(12) << v[k];
+    s += k ? "x" : "";
+    for (char c : e.str()) s += c == '.' ? 'p' : c == '-' ? 'm' : c;
+  }
+  return s;
+}
+
+// Names the tests of a table by the name_of its parameter type defines; the
+// same name shows in failure messages through PrintTo.
+struct ByName {
+  template <class Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& p) const {
+    return name_of(p.param);
+  }
+};
+
+// An input with a name for failure messages.
+struct Named {
+  std::string name;
+  Array array;
+};
+
+// Arrays without a numeric value: mxGetScalar of them fails in the host.
+inline std::vector<Named> non_numeric_values() {
+  std::vector<Named> v;
+  v.push_back({"cell", Array::of_class(ClassId::Cell, {1, 1})});
+  v.push_back({"empty cell", Array::of_class(ClassId::Cell, {0, 0})});
+  v.push_back({"struct", Array::of_class(ClassId::Struct, {1, 1})});
+  v.push_back({"function handle", Array::of_class(ClassId::Function, {1, 1})});
+  v.push_back({"object", Array::of_class(ClassId::Object, {1, 1})});
+  return v;
+}
+
+// Third inputs that give no count: "N2 must be a nonnegative number."
+inline std::vector<Named> non_counts() {
+  std::vector<Named> v;
+  v.push_back({"NaN", Array::scalar(std::nan(""))});
+  v.push_back({"-1", Array::scalar(-1)});
+  v.push_back({"-7.5", Array::scalar(-7.5)});
+  v.push_back({"-Inf", Array::scalar(-std::numeric_limits<double>::infinity())});
+  v.push_back({"0x0", Array::matrix(0, 0, {})});
+  v.push_back({"1x0", Array::matrix(1, 0, {})});
+  for (Named& n : non_numeric_values()) v.push_back(std::move(n));
+  return v;
+}
+
+// The rules of simscan's and stackrank's third and fourth inputs, after two
+// valid arrays: every non-count refused as N2, also before a bad tau_match;
+// every value without a number refused as tau_match.
+inline void expect_count_and_threshold_refusals(const mexcall::Module& module, const Array& a,
+                                                const Array& b) {
+  const Array zero = Array::scalar(0), one = Array::scalar(1);
+  const Array cell = Array::of_class(ClassId::Cell, {1, 1});
+  for (const Named& n : non_counts()) {
+    for (const Array* t : {&zero, &cell})
+      EXPECT_EQ(failure(module, 1, {&a, &b, &n.array, t}), "N2 must be a nonnegative number.")
+          << n.name;
+  }
+  for (const Named& t : non_numeric_values())
+    EXPECT_EQ(failure(module, 1, {&a, &b, &one, &t.array}), "tau_match must be a number.")
+        << t.name;
+}
+
+// A logical true and the char 'a' (97): read as numbers, like doubles.
+inline Array logical_true() {
+  Array a = Array::of_class(ClassId::Logical, {1, 1});
+  *static_cast<unsigned char*>(standin::real_data(a.get())) = 1;
+  return a;
+}
+inline Array char_a() {
+  Array a = Array::of_class(ClassId::Char, {1, 1});
+  *static_cast<char16_t*>(standin::real_data(a.get())) = u'a';
+  return a;
+}
+
+// Wide extents: the host's two behaviours
+
+inline const char* mode_name(WideExtents mode) {
+  return mode == WideExtents::Truncate ? "Truncate" : "Refuse";
+}
+
+// What a refusing host raises for an extent of 2^31 or more.
+inline std::string host_refusal(std::size_t extent) {
+  return "array extent " + std::to_string(extent) +
+         " does not fit in 32 bits (largest: 2147483647).";
+}
+
+// The message of a call whose first refused input has the extent `wide`
+// (0: none of 2^31 or more): the host's when it refuses such extents, the
+// module's own otherwise.
+inline std::string expected_refusal(WideExtents mode, std::size_t wide, const std::string& own) {
+  return mode == WideExtents::Refuse && wide != 0 ? host_refusal(wide) : own;
+}
+
+// The address space that the largest huge case maps at once (untouched).
+constexpr std::size_t kHugeReserve = std::size_t{1} << 34;  // doubles: 128 GiB
+
+// A huge case runs under both behaviours; the default is restored afterwards.
+// Where the address space cannot be reserved (ulimit -v), it is skipped.
+template <class Case>
+class HugeTest : public ::testing::TestWithParam<std::tuple<Case, WideExtents>> {
+ protected:
+  void SetUp() override {
+    if (const std::string why = huge::unreservable(kHugeReserve); !why.empty()) GTEST_SKIP() << why;
+    standin::set_wide_extents(mode());
+  }
+  void TearDown() override { standin::set_wide_extents(WideExtents::Truncate); }
+  static const Case& huge_case() { return std::get<0>(HugeTest::GetParam()); }
+  static WideExtents mode() { return std::get<1>(HugeTest::GetParam()); }
+};
+
+// A huge test without a table of cases, run under both behaviours.
+class HugeHostTest : public ::testing::TestWithParam<WideExtents> {
+ protected:
+  void SetUp() override {
+    if (const std::string why = huge::unreservable(kHugeReserve); !why.empty()) GTEST_SKIP() << why;
+    standin::set_wide_extents(GetParam());
+  }
+  void TearDown() override { standin::set_wide_extents(WideExtents::Truncate); }
+};
+
+inline auto both_hosts() {
+  return ::testing::Values(WideExtents::Truncate, WideExtents::Refuse);
+}
+
+struct HostName {
+  std::string operator()(const ::testing::TestParamInfo<WideExtents>& info) const {
+    return mode_name(info.param);
+  }
+};
+
+// Test names: the case's name, then the host's behaviour.
+struct HugeName {
+  template <class Param>
+  std::string operator()(const ::testing::TestParamInfo<Param>& info) const {
+    return std::string(std::get<0>(info.param).name) + "_" + mode_name(std::get<1>(info.param));
+  }
+};
+
+// The parameters of a HugeTest: every case under both behaviours.
+template <class Case, std::size_t N>
+auto under_both_hosts(const Case (&cases)[N]) {
+  return ::testing::Combine(::testing::ValuesIn(cases), both_hosts());
+}
+
+// Powers of two and a little more, for extents.
+constexpr std::size_t kTwo31 = std::size_t{1} << 31;
+constexpr std::size_t kTwo32 = std::size_t{1} << 32;
+
+// An array the stand-in maps lazily: untouched pages use no memory.
+inline Array huge(const Dims& dims) {
+  return Array(standin::create(ClassId::Double, dims));
+}
+
 }  // namespace moduletest
+
+namespace standin {
+// Found by argument-dependent lookup: test names and parameters show the mode.
+inline void PrintTo(WideExtents mode, std::ostream* os) {
+  *os << ::moduletest::mode_name(mode);
+}
+}  // namespace standin

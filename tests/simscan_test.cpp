@@ -108,14 +108,21 @@ TEST(Simscan, WindowOfTheBlocksSizeHasOnePosition) {
   EXPECT_EQ(s.blocks().values(), (Values{1, 2, 3, 4, 5, 6}));
 }
 
-TEST(Simscan, WindowSmallerThanTheBlockGivesNothing) {
-  for (const auto& [wm, wn] : {std::pair<std::size_t, std::size_t>{1, 4}, {3, 1}, {0, 0}}) {
-    const Array win = Array::matrix(wm, wn, Values(wm * wn, 1.0));
-    const Scan s = scan(ref6_7_10_11(), win, 3);
-    EXPECT_EQ(s.blocks().dims(), (Dims{2, 2, 0}));
-    EXPECT_EQ(s.result.outputs[1].dims(), (Dims{1, 1, 0}));
-  }
+class WindowSmallerThanTheBlock : public ::testing::TestWithParam<Dims> {};
+
+TEST_P(WindowSmallerThanTheBlock, GivesNothing) {
+  const Dims& d = GetParam();
+  const Array win = Array::matrix(d[0], d[1], Values(d[0] * d[1], 1.0));
+  const Scan s = scan(ref6_7_10_11(), win, 3);
+  EXPECT_EQ(s.blocks().dims(), (Dims{2, 2, 0}));
+  EXPECT_EQ(s.result.outputs[1].dims(), (Dims{1, 1, 0}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Windows, WindowSmallerThanTheBlock,
+                         ::testing::Values(Dims{1, 4}, Dims{3, 1}, Dims{0, 0}),
+                         [](const ::testing::TestParamInfo<Dims>& p) {
+                           return "Window" + dims_name(p.param);
+                         });
 
 // The means differ in double precision but round to the same float, so the
 // two positions are ordered as equal distances are: entry 0 first.
@@ -183,14 +190,34 @@ TEST(Simscan, RowAndColumnInputsAreTwoDimensional) {
 
 TEST(Simscan, OutputSlotsAreStoredOnlyWhenProvided) {
   const Array ref = ref6_7_10_11(), win = window3x4(), n = Array::scalar(2), t = Array::scalar(0);
-  for (int nlhs = 0; nlhs <= 3; ++nlhs) {
-    const mexcall::Result r = simscan().call(nlhs, {&ref, &win, &n, &t});
+  for (int nlhs = 0; nlhs <= 3; ++nlhs)
+    expect_slots(simscan().call(nlhs, {&ref, &win, &n, &t}), nlhs, 3, 3);
+}
+
+// Char and logical values are read as numbers: true is 1, 'a' is 97.
+TEST(Simscan, LogicalAndCharScalarsAreReadAsNumbers) {
+  const Array ref = ref6_7_10_11(), win = window3x4(), yes = logical_true(), a = char_a();
+  const Array t = Array::scalar(0);
+  const mexcall::Result r = simscan().call(3, {&ref, &win, &yes, &a});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.outputs[2].values(), (Values{1}));
+  const mexcall::Result all = simscan().call(3, {&ref, &win, &a, &t});
+  ASSERT_TRUE(all.ok) << all.error;
+  EXPECT_EQ(all.outputs[2].values(), (Values{1, 2, 0, 2, 1, 0}));
+}
+
+// Blocks without columns read no element, and their data pointers are null.
+TEST(Simscan, ArraysWithoutElementsAreScannedWithoutData) {
+  const Array ref = Array::matrix(15, 0, {}), win = Array::matrix(15, 0, {});
+  const Array tau = Array::matrix(15, 0, {});
+  for (double n2 : {0.0, 3.0}) {
+    const Array n = Array::scalar(n2);
+    const mexcall::Result r = simscan().call(3, {&ref, &win, &n, &tau});
     ASSERT_TRUE(r.ok) << r.error;
-    const std::size_t provided = std::max(nlhs, 1);
-    EXPECT_EQ(r.written, std::vector<bool>(provided, true)) << nlhs;
-    EXPECT_FALSE(r.wrote_past_slots) << nlhs;
-    EXPECT_EQ(r.created, 3u);
-    EXPECT_EQ(r.reclaimed, 3u - provided);
+    const std::size_t count = n2 > 0 ? 1 : 0;
+    EXPECT_EQ(r.outputs[0].dims(), host_dims({15, 0, count}));
+    EXPECT_EQ(r.outputs[1].values(), Values(count, 0.0));
+    EXPECT_EQ(r.outputs[2].values(), Values(count, 0.0));
   }
 }
 
@@ -237,13 +264,8 @@ TEST(SimscanErrors, InputsThatAreNotFullDoubleMatrices) {
   EXPECT_EQ(failure(1, {&ref, &sparse, &n, &t}), message);
 }
 
-TEST(SimscanErrors, CountsThatAreNotNonnegative) {
-  const Array ref = ref6_7_10_11(), win = window3x4(), t = Array::scalar(0);
-  for (const Array& n : {Array::scalar(std::nan("")), Array::scalar(-1), Array::scalar(-7.5),
-                         Array::scalar(-std::numeric_limits<double>::infinity()),
-                         Array::matrix(0, 0, {}), Array::matrix(1, 0, {})}) {
-    EXPECT_EQ(failure(1, {&ref, &win, &n, &t}), "N2 must be a nonnegative number.");
-  }
+TEST(SimscanErrors, CountsAndThresholdsWithoutAUsableValue) {
+  expect_count_and_threshold_refusals(simscan(), ref6_7_10_11(), window3x4());
 }
 
 TEST(SimscanErrors, WindowAndBlockWithoutRows) {
@@ -257,18 +279,38 @@ TEST(SimscanErrors, WindowAndBlockWithoutRows) {
   EXPECT_EQ(s.result.outputs[1].dims(), (Dims{1, 1, 0}));
 }
 
-TEST(SimscanErrors, HugeWindowIsRefused) {
-  if (const std::string why = huge::unreservable((std::size_t{1} << 32) - 1); !why.empty())
-    GTEST_SKIP() << why;
-  // 2^31 elements; the stand-in leaves the untouched pages unallocated.
-  const Array win(standin::create(ClassId::Double, {65536, 32768}));
-  const Array ref = Array::scalar(0), n = Array::scalar(1), t = Array::scalar(0);
-  EXPECT_EQ(failure(1, {&ref, &win, &n, &t}), "search_window is too large.");
-  // 2^31 - 1 elements, but a block without rows fits at 2^31 positions.
-  const Array tall(standin::create(ClassId::Double, {2147483647, 1}));
-  const Array no_rows = Array::matrix(0, 1, {});
-  EXPECT_EQ(failure(1, {&no_rows, &tall, &n, &t}), "search_window is too large.");
+// Arrays of 2^31 elements or extents, each refused before anything is read
+// from it: by the module, or by a host that refuses extents past 32 bits.
+// A host that truncates them would otherwise give a wrong shape (2^32 + 3
+// rows taken as 3), an overflowing extent difference, or 2^31 positions.
+struct HugeCase {
+  const char* name;
+  Dims ref, win;
+  std::size_t wide;  // the first extent of 2^31 or more the entry asks for, or 0
+  const char* message;
+  friend void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const HugeCase kHugeCases[] = {
+    {"RefRowsTwo32Plus3", {kTwo32 + 3, 1}, {3, 4}, kTwo32 + 3, "ref_blk is too large."},
+    {"RefColumnsTwo31Plus1", {1, kTwo31 + 1}, {3, 4}, kTwo31 + 1, "ref_blk is too large."},
+    {"RefRowsTwo31Plus40", {kTwo31 + 40, 1}, {1, 1}, kTwo31 + 40, "ref_blk is too large."},
+    {"WindowRowsTwo32Plus2", {1, 1}, {kTwo32 + 2, 1}, kTwo32 + 2, "search_window is too large."},
+    {"WindowRowsTwo31", {1, 1}, {kTwo31, 0}, kTwo31, "search_window is too large."},
+    {"WindowOfTwo31Elements", {1, 1}, {65536, 32768}, 0, "search_window is too large."},
+    // 2^31 - 1 elements, but a block without rows fits at 2^31 positions.
+    {"Two31Positions", {0, 1}, {kTwo31 - 1, 1}, 0, "search_window is too large."},
+};
+
+using SimscanHuge = HugeTest<HugeCase>;
+
+TEST_P(SimscanHuge, IsRefused) {
+  const HugeCase& c = huge_case();
+  const Array ref = huge(c.ref), win = huge(c.win), n = Array::scalar(1), t = Array::scalar(0);
+  EXPECT_EQ(failure(3, {&ref, &win, &n, &t}), expected_refusal(mode(), c.wide, c.message));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, SimscanHuge, under_both_hosts(kHugeCases), HugeName());
 
 // Independent oracle: every distance by the definition, then a full sort.
 // Random data has no ties, so the order is fully determined by the distances.
@@ -305,25 +347,37 @@ Oracle brute_force(const Values& ref, int hb, int wb, const Values& win, int hw,
   return o;
 }
 
-TEST(Simscan, MatchesABruteForceOracleOverSizes) {
+struct Size {
+  int hb, wb, hw, ww, n2;
+  friend std::string name_of(const Size& z) {
+    return "Block" + std::to_string(z.hb) + "x" + std::to_string(z.wb) + "InWindow" +
+           std::to_string(z.hw) + "x" + std::to_string(z.ww) + "N2Is" + std::to_string(z.n2);
+  }
+  friend void PrintTo(const Size& z, std::ostream* os) { *os << name_of(z); }
+};
+
+class OverSizes : public ::testing::TestWithParam<Size> {};
+
+TEST_P(OverSizes, MatchesABruteForceOracle) {
+  const Size& z = GetParam();
   std::mt19937 rng(12345);
   std::uniform_real_distribution<double> value(0.0, 255.0);
-  struct Size {
-    int hb, wb, hw, ww, n2;
-  };
-  for (const Size& z :
-       {Size{1, 1, 1, 1, 1}, Size{2, 2, 5, 5, 4}, Size{3, 2, 7, 9, 10}, Size{4, 4, 12, 10, 16},
-        Size{8, 8, 23, 19, 32}, Size{1, 6, 9, 6, 3}, Size{5, 1, 5, 13, 100}}) {
-    Values ref(z.hb * z.wb), win(z.hw * z.ww);
-    for (double& x : ref) x = value(rng);
-    for (double& x : win) x = value(rng);
-    const Oracle o = brute_force(ref, z.hb, z.wb, win, z.hw, z.ww, z.n2);
-    const Scan s = scan(Array::matrix(z.hb, z.wb, ref), Array::matrix(z.hw, z.ww, win), z.n2);
-    EXPECT_EQ(s.idx_r(), o.idx_r) << z.hb << "x" << z.wb << " in " << z.hw << "x" << z.ww;
-    EXPECT_EQ(s.idx_c(), o.idx_c);
-    EXPECT_EQ(s.blocks().values(), o.blocks);
-  }
+  Values ref(z.hb * z.wb), win(z.hw * z.ww);
+  for (double& x : ref) x = value(rng);
+  for (double& x : win) x = value(rng);
+  const Oracle o = brute_force(ref, z.hb, z.wb, win, z.hw, z.ww, z.n2);
+  const Scan s = scan(Array::matrix(z.hb, z.wb, ref), Array::matrix(z.hw, z.ww, win), z.n2);
+  EXPECT_EQ(s.idx_r(), o.idx_r);
+  EXPECT_EQ(s.idx_c(), o.idx_c);
+  EXPECT_EQ(s.blocks().values(), o.blocks);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OverSizes,
+                         ::testing::Values(Size{1, 1, 1, 1, 1}, Size{2, 2, 5, 5, 4},
+                                           Size{3, 2, 7, 9, 10}, Size{4, 4, 12, 10, 16},
+                                           Size{8, 8, 23, 19, 32}, Size{1, 6, 9, 6, 3},
+                                           Size{5, 1, 5, 13, 100}),
+                         ByName());
 
 // The module's list is reused: a small call after a large one must not see
 // the earlier candidates.

@@ -210,16 +210,20 @@ TEST(Stackrank, LargeCountsSaturateToEverySlice) {
 
 TEST(Stackrank, OnlyTheFirstOutputSlotIsWritten) {
   const Array ref = ref1234(), stack = stack2x2x3(), n = Array::scalar(2), t = Array::scalar(0);
-  for (int nlhs = 0; nlhs <= 3; ++nlhs) {
-    const mexcall::Result r = stackrank().call(nlhs, {&ref, &stack, &n, &t});
-    ASSERT_TRUE(r.ok) << r.error;
-    std::vector<bool> expected(std::max(nlhs, 1), false);
-    expected[0] = true;
-    EXPECT_EQ(r.written, expected) << nlhs;
-    EXPECT_FALSE(r.wrote_past_slots) << nlhs;
-    EXPECT_EQ(r.created, 1u);
-    EXPECT_EQ(r.reclaimed, 0u);
-  }
+  for (int nlhs = 0; nlhs <= 3; ++nlhs)
+    expect_slots(stackrank().call(nlhs, {&ref, &stack, &n, &t}), nlhs, 1, 1);
+}
+
+// Char and logical values are read as numbers: true is 1, 'a' is 97.
+TEST(Stackrank, LogicalAndCharScalarsAreReadAsNumbers) {
+  const Array ref = ref1234(), stack = stack2x2x3(), yes = logical_true(), a = char_a();
+  const Array t = Array::scalar(0);
+  mexcall::Result r = stackrank().call(1, {&ref, &stack, &yes, &a});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.outputs[0].values(), kSlices[1]);
+  r = stackrank().call(1, {&ref, &stack, &a, &t});
+  ASSERT_TRUE(r.ok) << r.error;
+  EXPECT_EQ(r.outputs[0].dims(), (Dims{2, 2, 3}));
 }
 
 TEST(Stackrank, ExtraInputsAreNotExamined) {
@@ -276,18 +280,31 @@ TEST(StackrankErrors, InputsThatAreNotFullDoubleArrays) {
   EXPECT_EQ(failure(1, {&ref, &sparse, &n, &t}), message);
 }
 
-TEST(StackrankErrors, StackSlicesSmallerThanTheBlock) {
-  const std::string message = "array3D_in slices must have at least as many elements as ref_blk.";
+const std::string kSlicesTooSmall =
+    "array3D_in slices must have at least as many elements as ref_blk.";
+
+class StackSlicesSmallerThanTheBlock : public ::testing::TestWithParam<Dims> {};
+
+TEST_P(StackSlicesSmallerThanTheBlock, AreRefused) {
+  const Dims& d = GetParam();
   const Array ref = ref1234(), n = Array::scalar(1), t = Array::scalar(0);
-  for (const Dims& d : {Dims{2, 1, 3}, Dims{1, 3}, Dims{3, 1}, Dims{0, 0}, Dims{1, 1, 5}}) {
-    std::size_t count = 1;
-    for (std::size_t e : d) count *= e;
-    const Array small = Array::doubles(d, Values(count, 1.0));
-    EXPECT_EQ(failure(1, {&ref, &small, &n, &t}), message);
-  }
-  // Before N2 is read.
+  std::size_t count = 1;
+  for (std::size_t e : d) count *= e;
+  const Array small = Array::doubles(d, Values(count, 1.0));
+  EXPECT_EQ(failure(1, {&ref, &small, &n, &t}), kSlicesTooSmall);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stacks, StackSlicesSmallerThanTheBlock,
+                         ::testing::Values(Dims{2, 1, 3}, Dims{1, 3}, Dims{3, 1}, Dims{0, 0},
+                                           Dims{1, 1, 5}),
+                         [](const ::testing::TestParamInfo<Dims>& p) {
+                           return "Stack" + dims_name(p.param);
+                         });
+
+TEST(StackrankErrors, SlicesAreMeasuredByElementsBeforeN2IsRead) {
+  const Array ref = ref1234(), t = Array::scalar(0);
   const Array small = Array::matrix(1, 3, {1, 2, 3}), bad_n = Array::scalar(-4);
-  EXPECT_EQ(failure(1, {&ref, &small, &bad_n, &t}), message);
+  EXPECT_EQ(failure(1, {&ref, &small, &bad_n, &t}), kSlicesTooSmall);
   // Four elements in another shape are enough, and a stack without slices reads nothing.
   EXPECT_EQ(rank(ref, Array::matrix(4, 1, {1, 2, 3, 4}), 1).values(), (Values{1, 2, 3, 4}));
   EXPECT_EQ(rank(ref, Array::doubles({2, 1, 0}, {}), 1).dims(), (Dims{2, 2, 0}));
@@ -305,13 +322,8 @@ TEST(StackrankErrors, ReferenceWithoutSlices) {
   EXPECT_EQ(failure(1, {&ref, &stack, &bad_n, &t}), message);
 }
 
-TEST(StackrankErrors, CountsThatAreNotNonnegative) {
-  const Array ref = ref1234(), stack = stack2x2x3(), t = Array::scalar(0);
-  for (const Array& n : {Array::scalar(std::nan("")), Array::scalar(-1), Array::scalar(-7.5),
-                         Array::scalar(-std::numeric_limits<double>::infinity()),
-                         Array::matrix(0, 0, {}), Array::matrix(1, 0, {})}) {
-    EXPECT_EQ(failure(1, {&ref, &stack, &n, &t}), "N2 must be a nonnegative number.");
-  }
+TEST(StackrankErrors, CountsAndThresholdsWithoutAUsableValue) {
+  expect_count_and_threshold_refusals(stackrank(), ref1234(), stack2x2x3());
 }
 
 // Independent oracle: every run's distance by the definition, then a full
@@ -365,6 +377,12 @@ TEST_P(Oracle, MatchesABruteForceRanking) {
   EXPECT_EQ(out.dims(), host_dims({rd[0], rd[1], std::size_t(std::min(z.n2, z.da))}));
 }
 
+std::string name_of(const Size& z) {
+  return "Block" + std::to_string(z.hb) + "x" + std::to_string(z.wb) + "x" + std::to_string(z.db) +
+         "Stack" + std::to_string(z.ha) + "x" + std::to_string(z.wa) + "x" + std::to_string(z.da) +
+         "N2Is" + std::to_string(z.n2);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, Oracle,
                          ::testing::Values(Size{1, 1, 1, 1, 1, 1, 1}, Size{2, 2, 1, 2, 2, 5, 3},
                                            Size{3, 2, 1, 3, 2, 40, 10},
@@ -374,7 +392,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, Oracle,
                                            Size{7, 5, 1, 7, 5, 1, 2}, Size{2, 2, 1, 2, 2, 5, 0},
                                            // Slices larger than the block: runs of hb*wb elements.
                                            Size{2, 3, 1, 4, 5, 12, 6}, Size{3, 1, 1, 1, 3, 8, 4},
-                                           Size{2, 2, 2, 3, 3, 1, 1}));
+                                           Size{2, 2, 2, 3, 3, 1, 1}),
+                         ByName());
 
 // The module's list is reused: a small call after a large one must not see
 // the earlier candidates.
@@ -386,8 +405,11 @@ TEST(Stackrank, CallsDoNotDependOnEarlierCalls) {
 }
 
 // Slice 2048 starts at element 2^31, past 32-bit offsets; it is the only exact
-// match. The stand-in leaves the untouched pages of the stack unallocated.
-TEST(Stackrank, HugeStackIsAddressedIn64Bits) {
+// match. The stand-in leaves the untouched pages of the stack unallocated. No
+// extent reaches 2^31, so both host behaviours give the same.
+using StackrankHuge = HugeHostTest;
+
+TEST_P(StackrankHuge, StackIsAddressedIn64Bits) {
   constexpr std::size_t kRows = std::size_t{1} << 20, kSliceCount = 2049;
   if (const std::string why = huge::unreservable(kRows * kSliceCount); !why.empty())
     GTEST_SKIP() << why;
@@ -402,16 +424,37 @@ TEST(Stackrank, HugeStackIsAddressedIn64Bits) {
   EXPECT_EQ(out, ref);
 }
 
-// A matrix extent of 2^31 or more read by its low 32 bits gave a negative
-// extent for the output. The stand-in maps such arrays without using memory.
-TEST(StackrankErrors, HugeMatrixExtentsAreRefused) {
-  const std::size_t wide = std::size_t{1} << 31;
-  const Array rows(standin::create(ClassId::Double, {wide, 0}));
-  const Array cols(standin::create(ClassId::Double, {0, wide}));
-  const Array ref = ref1234(), stack = stack2x2x3(), n = Array::scalar(1), t = Array::scalar(0);
-  const std::string message = "ref_blk and array3D_in must have fewer than 2^31 rows and columns.";
-  EXPECT_EQ(failure(1, {&rows, &stack, &n, &t}), message);
-  EXPECT_EQ(failure(1, {&ref, &cols, &n, &t}), message);
+INSTANTIATE_TEST_SUITE_P(Hosts, StackrankHuge, both_hosts(), HostName());
+
+// Extents of 2^31 or more, refused by the module or by a host that refuses
+// them. Taken by their low 32 bits they gave a wrong slice count (2^32 + 1
+// slices as one, 2^31 as none) or a negative extent for the output.
+struct HugeCase {
+  const char* name;
+  Dims ref, stack;
+  std::size_t wide;  // the first extent of 2^31 or more the entry asks for
+  friend void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const HugeCase kHugeCases[] = {
+    {"RefRowsTwo31", {kTwo31, 0}, {2, 2, 3}, kTwo31},
+    {"StackColumnsTwo31", {2, 2}, {0, kTwo31}, kTwo31},
+    {"StackSlicesTwo32Plus1", {1, 1}, {1, 1, kTwo32 + 1}, kTwo32 + 1},
+    {"StackSlicesTwo31", {1, 1}, {1, 1, kTwo31}, kTwo31},
+    {"ThreeDRefRowsTwo31", {kTwo31, 1, 2}, {2, 2, 3}, kTwo31},
+    {"ThreeDStackWithoutRows", {0, 1}, {0, kTwo32 + 5, 2}, kTwo32 + 5},
+};
+
+using StackrankHugeErrors = HugeTest<HugeCase>;
+
+TEST_P(StackrankHugeErrors, AreRefused) {
+  const HugeCase& c = huge_case();
+  const Array ref = huge(c.ref), stack = huge(c.stack), n = Array::scalar(1), t = Array::scalar(0);
+  EXPECT_EQ(failure(1, {&ref, &stack, &n, &t}),
+            expected_refusal(mode(), c.wide,
+                             "ref_blk and array3D_in must have fewer than 2^31 rows and columns."));
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, StackrankHugeErrors, under_both_hosts(kHugeCases), HugeName());
 
 }  // namespace

@@ -279,52 +279,55 @@ TEST(Tilestrip, OutputIsStoredInTheFirstSlotAlsoWithoutRequest) {
   const Array x = Array::matrix(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}), blk = Array::row({2, 2});
   for (int nlhs : {0, 1}) {
     const mexcall::Result r = tilestrip().call(nlhs, {&x, &blk});
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.written, std::vector<bool>{true}) << nlhs;
-    EXPECT_FALSE(r.wrote_past_slots);
-    EXPECT_EQ(r.created, 1u);
-    EXPECT_EQ(r.reclaimed, 0u);
+    expect_slots(r, nlhs, 1, 1);
     EXPECT_EQ(r.outputs[0].values(), (Values{1, 2, 4, 5, 2, 3, 5, 6, 4, 5, 7, 8, 5, 6, 8, 9}));
   }
 }
 
 // Independent oracle over tables of sizes
 
-TEST(Tilestrip, StepOneMatchesTheReferenceOverSizes) {
-  std::mt19937 rng(2024);
-  struct Size {
-    Box x, blk;
-  };
-  for (const Size& s :
-       {Size{{1, 1, 1}, {1, 1, 1}}, Size{{3, 3, 1}, {2, 2, 1}}, Size{{5, 7, 1}, {1, 1, 1}},
-        Size{{7, 5, 1}, {3, 2, 1}}, Size{{8, 8, 1}, {8, 8, 1}}, Size{{9, 4, 1}, {1, 4, 1}},
-        Size{{1, 9, 1}, {1, 4, 1}}, Size{{9, 1, 1}, {3, 1, 1}}, Size{{16, 12, 1}, {5, 3, 1}},
-        Size{{30, 20, 1}, {7, 9, 1}}, Size{{64, 33, 1}, {16, 16, 1}}}) {
-    SCOPED_TRACE(testing::Message()
-                 << s.blk.h << "x" << s.blk.w << " in " << s.x.h << "x" << s.x.w);
-    check_against_reference(rng, s.x, s.blk, nullptr);
-  }
+// X, block and steps; a step of {0, 0, 0} stands for a call without stepsize.
+std::string box_name(Box b) {
+  return dims_name({b.h, b.w, b.d});
 }
 
-TEST(Tilestrip, StepsMatchTheReferenceOverSizes) {
-  std::mt19937 rng(77);
-  struct Size {
-    Box x, blk, step;
-  };
-  for (const Size& s :
-       {Size{{6, 4, 1}, {2, 2, 1}, {2, 1, 1}}, Size{{10, 9, 1}, {3, 2, 1}, {4, 3, 1}},
-        Size{{7, 7, 1}, {1, 1, 1}, {3, 5, 1}}, Size{{20, 17, 1}, {8, 8, 1}, {4, 4, 1}},
-        Size{{5, 6, 4}, {2, 3, 2}, {1, 2, 1}}, Size{{8, 5, 7}, {3, 2, 3}, {2, 3, 2}},
-        Size{{4, 4, 4}, {4, 1, 1}, {5, 2, 3}}, Size{{3, 3, 9}, {1, 1, 9}, {1, 1, 1}},
-        Size{{9, 7, 5}, {2, 2, 1}, {7, 6, 4}}, Size{{12, 10, 6}, {5, 4, 3}, {3, 3, 1}}}) {
-    SCOPED_TRACE(testing::Message()
-                 << s.blk.h << "x" << s.blk.w << "x" << s.blk.d << " in " << s.x.h << "x" << s.x.w
-                 << "x" << s.x.d << " steps " << s.step.h << "," << s.step.w << "," << s.step.d);
-    check_against_reference(rng, s.x, s.blk, &s.step);
+struct Size {
+  Box x, blk, step;
+  friend std::string name_of(const Size& s) {
+    return "Block" + box_name(s.blk) + "In" + box_name(s.x) +
+           (s.step.h == 0 ? std::string("StepOne") : "Step" + box_name(s.step));
   }
-  // Without steps, 3-D.
-  check_against_reference(rng, {6, 5, 4}, {3, 2, 2}, nullptr);
+  friend void PrintTo(const Size& s, std::ostream* os) { *os << name_of(s); }
+};
+
+class OverSizes : public ::testing::TestWithParam<Size> {};
+
+TEST_P(OverSizes, MatchesTheReference) {
+  const Size& s = GetParam();
+  std::mt19937 rng(2024);
+  check_against_reference(rng, s.x, s.blk, s.step.h == 0 ? nullptr : &s.step);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    WithoutSteps, OverSizes,
+    ::testing::Values(Size{{1, 1, 1}, {1, 1, 1}, {}}, Size{{3, 3, 1}, {2, 2, 1}, {}},
+                      Size{{5, 7, 1}, {1, 1, 1}, {}}, Size{{7, 5, 1}, {3, 2, 1}, {}},
+                      Size{{8, 8, 1}, {8, 8, 1}, {}}, Size{{9, 4, 1}, {1, 4, 1}, {}},
+                      Size{{1, 9, 1}, {1, 4, 1}, {}}, Size{{9, 1, 1}, {3, 1, 1}, {}},
+                      Size{{16, 12, 1}, {5, 3, 1}, {}}, Size{{30, 20, 1}, {7, 9, 1}, {}},
+                      Size{{64, 33, 1}, {16, 16, 1}, {}}, Size{{6, 5, 4}, {3, 2, 2}, {}}),
+    ByName());
+
+INSTANTIATE_TEST_SUITE_P(
+    WithSteps, OverSizes,
+    ::testing::Values(Size{{6, 4, 1}, {2, 2, 1}, {2, 1, 1}}, Size{{10, 9, 1}, {3, 2, 1}, {4, 3, 1}},
+                      Size{{7, 7, 1}, {1, 1, 1}, {3, 5, 1}},
+                      Size{{20, 17, 1}, {8, 8, 1}, {4, 4, 1}},
+                      Size{{5, 6, 4}, {2, 3, 2}, {1, 2, 1}}, Size{{8, 5, 7}, {3, 2, 3}, {2, 3, 2}},
+                      Size{{4, 4, 4}, {4, 1, 1}, {5, 2, 3}}, Size{{3, 3, 9}, {1, 1, 9}, {1, 1, 1}},
+                      Size{{9, 7, 5}, {2, 2, 1}, {7, 6, 4}},
+                      Size{{12, 10, 6}, {5, 4, 3}, {3, 3, 1}}),
+    ByName());
 
 // Errors, in the order they are tested
 
@@ -497,32 +500,46 @@ TEST(TilestripErrors, KindsComeBeforeValuesAndValuesBeforeTheFit) {
   EXPECT_EQ(failure(1, {&x, &zero_two, &zero_one}), "Invalid block size.");
 }
 
-TEST(TilestripErrors, BlockLargerThanX) {
-  const std::string message = "Block size too large.";
-  struct Case {
-    Dims x;
-    Values blk;
-  };
-  for (const Case& c :
-       {Case{{4, 4}, {5, 1}}, Case{{4, 4}, {1, 5}}, Case{{4, 4}, {4.99, 4}},
-        Case{{2, 2, 2}, {1, 1, 3}}, Case{{2, 2, 2}, {3, 2, 2}}, Case{{4, 4}, {2147483647, 1}},
-        Case{{0, 5}, {1, 1}}, Case{{3, 0}, {1, 1}}, Case{{2, 2, 0}, {1, 1, 1}}}) {
-    const Array x = Array::doubles(c.x, Values(c.x[0] * c.x[1] * (c.x.size() > 2 ? c.x[2] : 1)));
-    const Array blk = Array::row(c.blk);
-    EXPECT_EQ(failure(1, {&x, &blk}), message) << c.blk[0] << " " << c.blk[1];
-    // The steps are not compared with X.
-    const Array step = Array::row(Values(c.blk.size(), 1e6));
-    EXPECT_EQ(failure(1, {&x, &blk, &step}), message);
+struct TooLarge {
+  Dims x;
+  Values blk;
+  friend std::string name_of(const TooLarge& c) {
+    return "Block" + values_name(c.blk) + "InX" + dims_name(c.x);
   }
+  friend void PrintTo(const TooLarge& c, std::ostream* os) { *os << name_of(c); }
+};
+
+class BlockLargerThanX : public ::testing::TestWithParam<TooLarge> {};
+
+TEST_P(BlockLargerThanX, IsRefused) {
+  const TooLarge& c = GetParam();
+  const std::string message = "Block size too large.";
+  const Array x = Array::doubles(c.x, Values(c.x[0] * c.x[1] * (c.x.size() > 2 ? c.x[2] : 1)));
+  const Array blk = Array::row(c.blk);
+  EXPECT_EQ(failure(1, {&x, &blk}), message);
+  // The steps are not compared with X.
+  const Array step = Array::row(Values(c.blk.size(), 1e6));
+  EXPECT_EQ(failure(1, {&x, &blk, &step}), message);
 }
 
-// The stand-in leaves the untouched pages of these arrays unallocated.
+INSTANTIATE_TEST_SUITE_P(Sizes, BlockLargerThanX,
+                         ::testing::Values(TooLarge{{4, 4}, {5, 1}}, TooLarge{{4, 4}, {1, 5}},
+                                           TooLarge{{4, 4}, {4.99, 4}},
+                                           TooLarge{{2, 2, 2}, {1, 1, 3}},
+                                           TooLarge{{2, 2, 2}, {3, 2, 2}},
+                                           TooLarge{{4, 4}, {2147483647, 1}},
+                                           TooLarge{{0, 5}, {1, 1}}, TooLarge{{3, 0}, {1, 1}},
+                                           TooLarge{{2, 2, 0}, {1, 1, 1}}),
+                         ByName());
 
-TEST(TilestripHuge, OffsetsPast32Bits) {
-  if (const std::string why = huge::unreservable(std::size_t{65537} * 32769); !why.empty())
-    GTEST_SKIP() << why;
+// The stand-in leaves the untouched pages of these arrays unallocated. Each
+// runs under both host behaviours for extents of 2^31 or more.
+
+using TilestripHuge = HugeHostTest;
+
+TEST_P(TilestripHuge, OffsetsPast32Bits) {
   // Column 32768 of a 65537 x 32769 X starts at element 2^31 + 2^15.
-  Array x(standin::create(ClassId::Double, {65537, 32769}));
+  Array x = huge({65537, 32769});
   double* p = mxGetPr(x.get());
   const std::size_t far_column = std::size_t{32768} * 65537;
   p[0] = 1;
@@ -534,22 +551,51 @@ TEST(TilestripHuge, OffsetsPast32Bits) {
   EXPECT_EQ(out.values(), (Values{1, 2, 3, 4}));
 }
 
-TEST(TilestripHuge, OutputExtentsPast32BitsAreRefused) {
-  // One array of 2^31 elements at a time.
-  if (const std::string why = huge::unreservable(std::size_t{1} << 31); !why.empty())
-    GTEST_SKIP() << why;
-  struct Case {
-    Dims x;
-    Values blk;
-  };
-  // 2^31 rows (the block is all of X), or 2^31 columns (one per element).
-  for (const Case& c :
-       {Case{{65536, 32768}, {65536, 32768}}, Case{{65536, 32768}, {1, 1}},
-        Case{{2, 32768, 32768}, {2, 32768, 32768}}, Case{{2, 32768, 32768}, {1, 1, 1}}}) {
-    const Array x(standin::create(ClassId::Double, c.x));
-    const Array blk = Array::row(c.blk);
-    EXPECT_EQ(failure(1, {&x, &blk}), "Output too large.") << c.blk[0];
-  }
+INSTANTIATE_TEST_SUITE_P(Hosts, TilestripHuge, both_hosts(), HostName());
+
+// X with an extent of 2^31 or more: taken by its low 32 bits it gave a wrong
+// output (1 x 1 for 2 x (2^32 + 3), 3 x 3 for (2^32 + 5) x 1) or a misleading
+// "Block size too large.". An output of 2^31 rows or columns has no 32-bit
+// extents.
+struct HugeCase {
+  const char* name;
+  Dims x;
+  Values blk, step;  // no step: a call with two inputs
+  std::size_t wide;  // X's first extent of 2^31 or more, or 0
+  const char* message;
+  friend void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const HugeCase kHugeCases[] = {
+    {"XColumnsTwo32Plus3", {2, kTwo32 + 3}, {1, 1}, {845, 501}, kTwo32 + 3, "X is too large."},
+    {"XRowsTwo32Plus5", {kTwo32 + 5, 1}, {3, 1}, {}, kTwo32 + 5, "X is too large."},
+    {"XRowsTwo31Plus40", {kTwo31 + 40, 2}, {1, 1}, {}, kTwo31 + 40, "X is too large."},
+    {"XRowsTwo31", {kTwo31, 0}, {1, 1}, {}, kTwo31, "X is too large."},
+    {"XSlicesTwo31", {1, 1, kTwo31}, {1, 1, 1}, {}, kTwo31, "X is too large."},
+    // 2^31 rows (the block is all of X), or 2^31 columns (one per element).
+    {"BlockOfTwo31Elements", {65536, 32768}, {65536, 32768}, {}, 0, "Output too large."},
+    {"Two31Blocks", {65536, 32768}, {1, 1}, {}, 0, "Output too large."},
+    {"ThreeDBlockOfTwo31Elements",
+     {2, 32768, 32768},
+     {2, 32768, 32768},
+     {},
+     0,
+     "Output too large."},
+    {"ThreeDTwo31Blocks", {2, 32768, 32768}, {1, 1, 1}, {}, 0, "Output too large."},
+};
+
+using TilestripHugeErrors = HugeTest<HugeCase>;
+
+TEST_P(TilestripHugeErrors, AreRefused) {
+  const HugeCase& c = huge_case();
+  const Array x = huge(c.x), blk = Array::row(c.blk), step = Array::row(c.step);
+  const std::string want = expected_refusal(mode(), c.wide, c.message);
+  if (c.step.empty())
+    EXPECT_EQ(failure(1, {&x, &blk}), want);
+  else
+    EXPECT_EQ(failure(1, {&x, &blk, &step}), want);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, TilestripHugeErrors, under_both_hosts(kHugeCases), HugeName());
 
 }  // namespace

@@ -93,18 +93,29 @@ TEST(Vecshift, WorkedExample) {
   EXPECT_EQ(out.values(), (Values{11, 13, 22, 24}));
 }
 
-TEST(Vecshift, MatchesTheReferenceOverSizes) {
+struct Size {
+  std::size_t m, n;
+  friend std::string name_of(const Size& s) { return "X" + dims_name({s.m, s.n}); }
+  friend void PrintTo(const Size& s, std::ostream* os) { *os << name_of(s); }
+};
+
+class OverSizes : public ::testing::TestWithParam<Size> {};
+
+TEST_P(OverSizes, MatchesTheReference) {
+  const auto [m, n] = GetParam();
   std::mt19937 rng(20240611);
   std::uniform_real_distribution<double> value(-1e3, 1e3);
-  const std::pair<std::size_t, std::size_t> sizes[] = {
-      {1, 1}, {1, 7}, {7, 1}, {2, 2}, {3, 5}, {16, 9}, {33, 17}, {100, 3}, {5, 64}, {257, 2}};
-  for (const auto& [m, n] : sizes) {
-    Values x(m * n), v(n);
-    for (double& e : x) e = value(rng);
-    for (double& e : v) e = value(rng);
-    check_shift(m, n, x, v);
-  }
+  Values x(m * n), v(n);
+  for (double& e : x) e = value(rng);
+  for (double& e : v) e = value(rng);
+  check_shift(m, n, x, v);
 }
+
+INSTANTIATE_TEST_SUITE_P(Sizes, OverSizes,
+                         ::testing::Values(Size{1, 1}, Size{1, 7}, Size{7, 1}, Size{2, 2},
+                                           Size{3, 5}, Size{16, 9}, Size{33, 17}, Size{100, 3},
+                                           Size{5, 64}, Size{257, 2}),
+                         ByName());
 
 struct IeeeCase {
   std::size_t m, n;
@@ -146,39 +157,42 @@ TEST(Vecshift, OneByOneV) {
 struct EmptyCase {
   Dims x, v;
   std::string error;  // empty when the call succeeds
+  friend std::string name_of(const EmptyCase& c) {
+    return "X" + dims_name(c.x) + "V" + dims_name(c.v);
+  }
+  friend void PrintTo(const EmptyCase& c, std::ostream* os) { *os << name_of(c); }
 };
 
-TEST(Vecshift, EmptyXStillNeedsVOfNElements) {
-  const EmptyCase cases[] = {
-      {{0, 3}, {1, 3}, ""},        {{0, 3}, {3, 1}, ""},        {{3, 0}, {1, 0}, ""},
-      {{3, 0}, {0, 1}, ""},        {{0, 0}, {1, 0}, ""},        {{0, 0}, {0, 1}, ""},
-      {{3, 0}, {0, 0}, kBadV},     {{0, 3}, {0, 0}, kBadV},     {{0, 3}, {1, 2}, kMismatch},
-      {{0, 3}, {4, 1}, kMismatch}, {{3, 0}, {1, 1}, kMismatch},
-  };
-  for (const EmptyCase& c : cases) {
-    SCOPED_TRACE(::testing::Message()
-                 << "X " << c.x[0] << " x " << c.x[1] << ", V " << c.v[0] << " x " << c.v[1]);
-    const Array x = Array::doubles(c.x, {});
-    const Array v = Array::doubles(c.v, Values(c.v[0] * c.v[1], 1.0));
-    if (c.error.empty()) {
-      const Array out = shift(x, v);
-      EXPECT_EQ(out.dims(), c.x);
-      EXPECT_TRUE(out.values().empty());
-    } else {
-      EXPECT_EQ(failure(1, {&x, &v}), c.error);
-    }
+class EmptyX : public ::testing::TestWithParam<EmptyCase> {};
+
+TEST_P(EmptyX, StillNeedsVOfNElements) {
+  const EmptyCase& c = GetParam();
+  const Array x = Array::doubles(c.x, {});
+  const Array v = Array::doubles(c.v, Values(c.v[0] * c.v[1], 1.0));
+  if (c.error.empty()) {
+    const Array out = shift(x, v);
+    EXPECT_EQ(out.dims(), c.x);
+    EXPECT_TRUE(out.values().empty());
+  } else {
+    EXPECT_EQ(failure(1, {&x, &v}), c.error);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, EmptyX,
+    ::testing::Values(EmptyCase{{0, 3}, {1, 3}, ""}, EmptyCase{{0, 3}, {3, 1}, ""},
+                      EmptyCase{{3, 0}, {1, 0}, ""}, EmptyCase{{3, 0}, {0, 1}, ""},
+                      EmptyCase{{0, 0}, {1, 0}, ""}, EmptyCase{{0, 0}, {0, 1}, ""},
+                      EmptyCase{{3, 0}, {0, 0}, kBadV}, EmptyCase{{0, 3}, {0, 0}, kBadV},
+                      EmptyCase{{0, 3}, {1, 2}, kMismatch}, EmptyCase{{0, 3}, {4, 1}, kMismatch},
+                      EmptyCase{{3, 0}, {1, 1}, kMismatch}),
+    ByName());
 
 TEST(Vecshift, ResultGoesToTheFirstSlotAlsoWithNoOutputRequested) {
   const Array x = Array::matrix(2, 2, {1, 3, 2, 4}), v = Array::row({10, 20});
   for (int nlhs : {0, 1}) {
     const mexcall::Result r = vecshift().call(nlhs, {&x, &v});
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.written, std::vector<bool>{true}) << nlhs;
-    EXPECT_FALSE(r.wrote_past_slots);
-    EXPECT_EQ(r.created, 1u);
-    EXPECT_EQ(r.reclaimed, 0u);
+    expect_slots(r, nlhs, 1, 1);
     EXPECT_EQ(r.outputs[0].values(), (Values{11, 13, 22, 24}));
   }
 }
@@ -260,36 +274,37 @@ TEST(VecshiftErrors, EveryMessageInItsOrder) {
   }
 }
 
-// 2^31 elements, each extent within 32 bits: X passes its own check (the call
-// then fails on V's length). The stand-in leaves the untouched pages unallocated.
-TEST(VecshiftErrors, HugeXOfTwoToThe31ElementsPassesItsCheck) {
-  if (const std::string why = huge::unreservable(std::size_t{1} << 31); !why.empty())
-    GTEST_SKIP() << why;
-  const Array x(standin::create(ClassId::Double, {65536, 32768}));
-  const Array v = Array::row(Values(32767, 1.0));
-  EXPECT_EQ(failure(1, {&x, &v}), kMismatch);
-  const Array v2x3 = Array::matrix(2, 3, Values(6, 1.0));
-  EXPECT_EQ(failure(1, {&x, &v2x3}), kBadV);
+// Arrays of 2^31 elements or extents; the stand-in maps them without using
+// memory. Each case runs under both host behaviours for extents of 2^31 or
+// more. V's extents are never asked in 32 bits, only its full-width counts.
+struct HugeCase {
+  const char* name;
+  Dims x, v;
+  std::size_t wide;  // X's first extent of 2^31 or more, or 0
+  const std::string& message;
+  friend void PrintTo(const HugeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const HugeCase kHugeCases[] = {
+    // 2^31 elements, each extent within 32 bits: X passes its own check.
+    {"XOfTwo31ElementsVShort", {65536, 32768}, {1, 32767}, 0, kMismatch},
+    {"XOfTwo31ElementsVNoVector", {65536, 32768}, {2, 3}, 0, kBadV},
+    {"XRowsTwo31", {kTwo31, 0}, {1, 0}, kTwo31, kBadX},
+    {"XColumnsTwo31", {0, kTwo31}, {1, 0}, kTwo31, kBadX},
+    // 2^32 + 3 elements would pass as 3 on their low bits.
+    {"VLengthTwo32Plus3", {2, 3}, {1, kTwo32 + 3}, 0, kMismatch},
+    // (2^32 + 1) x 2 is no vector, although its low bits read 1 x 2.
+    {"VRowsTwo32Plus1", {2, 3}, {kTwo32 + 1, 2}, 0, kBadV},
+};
+
+using VecshiftHuge = HugeTest<HugeCase>;
+
+TEST_P(VecshiftHuge, IsRefused) {
+  const HugeCase& c = huge_case();
+  const Array x = huge(c.x), v = huge(c.v);
+  EXPECT_EQ(failure(1, {&x, &v}), expected_refusal(mode(), c.wide, c.message));
 }
 
-// Extents past 32 bits; the stand-in maps such arrays without using memory.
-TEST(VecshiftErrors, HugeExtentsAreNotTakenByTheirLowBits) {
-  // v_long and v_tall at once.
-  if (const std::string why = huge::unreservable(3 * (std::size_t{1} << 32) + 5); !why.empty())
-    GTEST_SKIP() << why;
-  const std::size_t wide = std::size_t{1} << 31;
-  const Array x_rows(standin::create(ClassId::Double, {wide, 0}));
-  const Array x_cols(standin::create(ClassId::Double, {0, wide}));
-  const Array v0 = Array::matrix(1, 0, {});
-  EXPECT_EQ(failure(1, {&x_rows, &v0}), kBadX);
-  EXPECT_EQ(failure(1, {&x_cols, &v0}), kBadX);
-  // 2^32 + 3 elements would pass as 3 on their low bits.
-  const Array x = Array::matrix(2, 3, Values(6, 1.0));
-  const Array v_long(standin::create(ClassId::Double, {1, (std::size_t{1} << 32) + 3}));
-  EXPECT_EQ(failure(1, {&x, &v_long}), kMismatch);
-  // (2^32 + 1) x 2 is no vector, although its low bits read 1 x 2.
-  const Array v_tall(standin::create(ClassId::Double, {(std::size_t{1} << 32) + 1, 2}));
-  EXPECT_EQ(failure(1, {&x, &v_tall}), kBadV);
-}
+INSTANTIATE_TEST_SUITE_P(Cases, VecshiftHuge, under_both_hosts(kHugeCases), HugeName());
 
 }  // namespace

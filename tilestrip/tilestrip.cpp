@@ -5,16 +5,16 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/entry_checks.h"
+#include "host/entry.h"
 #include "host/mex.h"
 
 namespace tilestrip {
 
 namespace {
 
-// Number of values 0, step, 2*step, ... that do not exceed x - blk.
-std::int32_t grid_count(std::int32_t x, std::int32_t blk, std::int32_t step) {
-  return (x - blk) / step + 1;
+// Within the preconditions a count is at most its extent, so it fits.
+std::int32_t narrow_count(std::int32_t x, std::int32_t blk, std::int32_t step) {
+  return static_cast<std::int32_t>(grid_count(x, blk, step));
 }
 
 }  // namespace
@@ -23,9 +23,9 @@ Grid block_grid(std::int32_t h_x, std::int32_t w_x, std::int32_t d_x, std::int32
                 std::int32_t w_blk, std::int32_t d_blk, std::int32_t h_step, std::int32_t w_step,
                 std::int32_t d_step) {
   Grid g;
-  g.h_grid = grid_count(h_x, h_blk, h_step);
-  g.w_grid = grid_count(w_x, w_blk, w_step);
-  g.d_grid = grid_count(d_x, d_blk, d_step);
+  g.h_grid = narrow_count(h_x, h_blk, h_step);
+  g.w_grid = narrow_count(w_x, w_blk, w_step);
+  g.d_grid = narrow_count(d_x, d_blk, d_step);
   g.h_out = h_blk * w_blk * d_blk;
   g.w_out = g.h_grid * g.w_grid * g.d_grid;
   return g;
@@ -35,9 +35,9 @@ void block_extraction(const double* X, std::int32_t h_x, std::int32_t w_x, std::
                       std::int32_t h_blk, std::int32_t w_blk, std::int32_t d_blk,
                       std::int32_t h_step, std::int32_t w_step, std::int32_t d_step,
                       double* blocks) {
-  const std::int32_t h_grid = grid_count(h_x, h_blk, h_step);
-  const std::int32_t w_grid = grid_count(w_x, w_blk, w_step);
-  const std::int32_t d_grid = grid_count(d_x, d_blk, d_step);
+  const std::int32_t h_grid = narrow_count(h_x, h_blk, h_step);
+  const std::int32_t w_grid = narrow_count(w_x, w_blk, w_step);
+  const std::int32_t d_grid = narrow_count(d_x, d_blk, d_step);
   const std::ptrdiff_t column = h_x;
   const std::ptrdiff_t slice = column * w_x;
   const std::size_t run_bytes = static_cast<std::size_t>(h_blk) * sizeof(double);
@@ -84,25 +84,23 @@ void require_size_vector(const mxArray* a, int x_dims, const char* message) {
   }
 }
 
-// Values below 1 are refused before the 0.01 is added (0.999 does not count
-// as 1); so are NaN, +Inf and values whose sum has no 32-bit form.
-std::int32_t size_value(double v, const char* message) {
+// One block or step value as an integer. Values below 1 are refused before the
+// 0.01 is added (0.999 does not count as 1); so are NaN, +Inf and values whose
+// sum has no 32-bit form.
+std::int32_t convert_size(double v, const char* message) {
   if (!(v >= 1.0)) mexErrMsgTxt(message);
   const double sum = v + 0.01;
-  if (!(sum < 2147483648.0)) mexErrMsgTxt(message);
+  if (!(sum < static_cast<double>(entry::kExtentBound))) mexErrMsgTxt(message);
   return static_cast<std::int32_t>(sum);
 }
 
-struct Extents {
-  std::int32_t h, w, d;
-};
-
-Extents size_values(const mxArray* a, bool three_d, const char* message) {
+// All values of blocksize or stepsize, whose shape has been checked.
+entry::Extents read_sizes(const mxArray* a, bool three_d, const char* message) {
   const double* v = mxGetPr(a);
-  Extents e;
-  e.h = size_value(v[0], message);
-  e.w = size_value(v[1], message);
-  e.d = three_d ? size_value(v[2], message) : 1;
+  entry::Extents e;
+  e.h = convert_size(v[0], message);
+  e.w = convert_size(v[1], message);
+  e.d = three_d ? convert_size(v[2], message) : 1;
   return e;
 }
 
@@ -122,23 +120,21 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
   require_size_vector(prhs[kBlockSize], x_dims, kBadBlockSize);
   if (has_step) require_size_vector(prhs[kStepSize], x_dims, kBadStepSize);
 
-  const Extents blk = size_values(prhs[kBlockSize], three_d, kBadBlockSize);
-  const Extents step =
-      has_step ? size_values(prhs[kStepSize], three_d, kBadStepSize) : Extents{1, 1, 1};
+  const entry::Extents blk = read_sizes(prhs[kBlockSize], three_d, kBadBlockSize);
+  const entry::Extents step =
+      has_step ? read_sizes(prhs[kStepSize], three_d, kBadStepSize) : entry::Extents{1, 1, 1};
 
-  const int* dims = mxGetDimensions_700(x);
-  const Extents ext{dims[0], dims[1], three_d ? dims[2] : 1};
+  // The kernel takes X's extents in 32 bits (its offsets are 64-bit).
+  const entry::Extents ext = entry::full_extents(x, three_d ? 3 : 2, "X is too large.");
   if (blk.h > ext.h || blk.w > ext.w || blk.d > ext.d) mexErrMsgTxt("Block size too large.");
 
-  // The kernel counts in 32 bits, the output's extents are 32-bit: test them
-  // in 64 bits first. Each product is at most X's element count.
-  const auto count = [](std::int32_t extent, std::int32_t b, std::int32_t s) -> std::int64_t {
-    return (extent - b) / s + 1;
-  };
-  const std::int64_t h_out = static_cast<std::int64_t>(blk.h) * blk.w * blk.d;
-  const std::int64_t w_out =
-      count(ext.h, blk.h, step.h) * count(ext.w, blk.w, step.w) * count(ext.d, blk.d, step.d);
-  if (!entry::fits_extent(h_out) || !entry::fits_extent(w_out)) mexErrMsgTxt("Output too large.");
+  // The output's extents are 32-bit: test them before the kernel narrows them.
+  // Every block extent and grid count is at most X's extent along its axis.
+  if (!entry::product_fits(blk.h, blk.w, blk.d) ||
+      !entry::product_fits(tilestrip::grid_count(ext.h, blk.h, step.h),
+                           tilestrip::grid_count(ext.w, blk.w, step.w),
+                           tilestrip::grid_count(ext.d, blk.d, step.d)))
+    mexErrMsgTxt("Output too large.");
 
   const tilestrip::Grid g =
       tilestrip::block_grid(ext.h, ext.w, ext.d, blk.h, blk.w, blk.d, step.h, step.w, step.d);

@@ -42,6 +42,8 @@
 %                                                1, NaN, Inf, or 2^31 or
 %                                                more after adding 0.01.
 %     "Invalid step size."                       the same for STEPSIZE.
+%     "X is too large."                          X has an extent of 2^31 or
+%                                                more.
 %     "Block size too large."                    BH > h, BW > w or BD > d.
 %     "Output too large."                        BLOCKS would have 2^31 or
 %                                                more rows or columns.

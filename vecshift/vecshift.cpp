@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/entry_checks.h"
+#include "host/entry.h"
 #include "host/mex.h"
 
 namespace vecshift {
@@ -37,10 +37,9 @@ constexpr const char* kMismatch = "Error in VECSHIFT: dimensions of V and X must
 // mxGetN of a 3-D array folds the slices into the columns, so the dimension
 // test is what keeps n a column count. Extents past 32 bits are refused: their
 // low bits would give a wrong shape.
-void check_matrix(const mxArray* a, std::size_t m, std::size_t n) {
-  if (!entry::is_real_full_double(a) || mxGetNumberOfDimensions_700(a) > 2 ||
-      !entry::fits_extent(m) || !entry::fits_extent(n))
-    mexErrMsgTxt(kBadX);
+entry::Extents matrix_extents(const mxArray* a) {
+  if (!entry::is_real_full_double(a) || mxGetNumberOfDimensions_700(a) > 2) mexErrMsgTxt(kBadX);
+  return entry::full_extents(a, 2, kBadX);
 }
 
 // Only the counts are examined, not the number of dimensions.
@@ -60,17 +59,14 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
   if (nrhs != kInputCount) mexErrMsgTxt("Two input arguments required.");
   if (nlhs > kOutputCount) mexErrMsgTxt("Too many output arguments.");
 
-  const std::size_t m = mxGetM(prhs[kX]);
-  const std::size_t n = mxGetN(prhs[kX]);
-  check_matrix(prhs[kX], m, n);
+  const entry::Extents x_ext = matrix_extents(prhs[kX]);
+  const std::int32_t rows = x_ext.h, cols = x_ext.w;
 
   const std::size_t p = mxGetM(prhs[kV]);
   const std::size_t q = mxGetN(prhs[kV]);
   check_vector(prhs[kV], p, q);
-  check_length(p, q, n);
+  check_length(p, q, static_cast<std::size_t>(cols));
 
-  const auto rows = static_cast<std::int32_t>(m);
-  const auto cols = static_cast<std::int32_t>(n);
   // Slot 1 exists even when no output was requested, and receives the result.
   plhs[kResult] = mxCreateDoubleMatrix_700(rows, cols, mxREAL);
   const double* x = mxGetPr(prhs[kX]);

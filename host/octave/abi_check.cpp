@@ -25,4 +25,7 @@ static_assert(std::is_same<decltype(&mxGetN), std::size_t (*)(const mxArray*)>::
 static_assert(std::is_same<decltype(&mxIsDouble), bool (*)(const mxArray*)>::value, "mxIsDouble");
 static_assert(std::is_same<decltype(&mxIsComplex), bool (*)(const mxArray*)>::value, "mxIsComplex");
 static_assert(std::is_same<decltype(&mxIsSparse), bool (*)(const mxArray*)>::value, "mxIsSparse");
+static_assert(std::is_same<decltype(&mxIsNumeric), bool (*)(const mxArray*)>::value, "mxIsNumeric");
+static_assert(std::is_same<decltype(&mxIsLogical), bool (*)(const mxArray*)>::value, "mxIsLogical");
+static_assert(std::is_same<decltype(&mxIsChar), bool (*)(const mxArray*)>::value, "mxIsChar");
 static_assert(std::is_same<decltype(&mexErrMsgTxt), void (*)(const char*)>::value, "mexErrMsgTxt");

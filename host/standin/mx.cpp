@@ -1,5 +1,6 @@
 // libmx of the stand-in host.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -28,6 +29,7 @@ namespace {
 
 bool g_in_call = false;
 std::vector<mxArray*> g_created;
+WideExtents g_wide = WideExtents::Truncate;
 
 std::size_t element_size(ClassId c) {
   switch (c) {
@@ -47,6 +49,11 @@ std::size_t element_size(ClassId c) {
     case ClassId::Int64:
     case ClassId::UInt64:
       return 8;
+    case ClassId::Cell:
+    case ClassId::Struct:
+    case ClassId::Function:
+    case ClassId::Object:
+      return sizeof(mxArray*);
   }
   throw HostError("stand-in host: unknown class code");
 }
@@ -54,6 +61,8 @@ std::size_t element_size(ClassId c) {
 // Exact-size blocks, so a checker sees any read past the end. Huge arrays are
 // mapped without reserving memory: pages cost nothing until they are touched,
 // so tests can pass arrays of 2^31 elements or more to checks that refuse them.
+// On Linux a mapping holds its data between two inaccessible pages, the data's end flush
+// against the second, so that a read past either end faults as well.
 constexpr std::size_t kMapped = std::size_t{1} << 30;
 
 void* allocate(std::size_t count, std::size_t size) {
@@ -87,7 +96,7 @@ double to_double(const void* data, ClassId c) {
     case ClassId::Double:
       return *static_cast<const double*>(data);
     case ClassId::Single:
-      return *static_cast<const float*>(data);
+      return static_cast<double>(*static_cast<const float*>(data));
     case ClassId::Int8:
       return *static_cast<const std::int8_t*>(data);
     case ClassId::UInt8:
@@ -106,8 +115,22 @@ double to_double(const void* data, ClassId c) {
       return static_cast<double>(*static_cast<const std::int64_t*>(data));
     case ClassId::UInt64:
       return static_cast<double>(*static_cast<const std::uint64_t*>(data));
+    case ClassId::Cell:
+    case ClassId::Struct:
+    case ClassId::Function:
+    case ClassId::Object:
+      break;
   }
   return 0.0;
+}
+
+bool is_numeric(ClassId c) {
+  return c >= ClassId::Double && c <= ClassId::UInt64;
+}
+
+// What mxGetScalar can read; the other classes hold handles, not values.
+bool has_values(ClassId c) {
+  return is_numeric(c) || c == ClassId::Logical || c == ClassId::Char;
 }
 
 }  // namespace
@@ -181,6 +204,10 @@ std::size_t element_count(const mxArray* a) {
   return a->stored;
 }
 
+void set_wide_extents(WideExtents mode) {
+  g_wide = mode;
+}
+
 void begin_call() {
   g_created.clear();
   g_in_call = true;
@@ -204,6 +231,8 @@ double* mxGetPr(const mxArray* a) {
 }
 
 double mxGetScalar(const mxArray* a) {
+  if (!standin::has_values(a->cls))
+    throw standin::HostError("stand-in host: mxGetScalar of an array without numeric values");
   if (a->stored == 0) return 0.0;
   return standin::to_double(a->re, a->cls);
 }
@@ -227,12 +256,30 @@ bool mxIsComplex(const mxArray* a) {
 bool mxIsSparse(const mxArray* a) {
   return a->sparse;
 }
+bool mxIsNumeric(const mxArray* a) {
+  return standin::is_numeric(a->cls);
+}
+bool mxIsLogical(const mxArray* a) {
+  return a->cls == ClassId::Logical;
+}
+bool mxIsChar(const mxArray* a) {
+  return a->cls == ClassId::Char;
+}
 
 int mxGetNumberOfDimensions_700(const mxArray* a) {
   return static_cast<int>(a->dims.size());
 }
 
 const int* mxGetDimensions_700(const mxArray* a) {
+  if (a->wide && standin::g_wide == standin::WideExtents::Refuse) {
+    for (std::size_t d : a->dims) {
+      if (d <= static_cast<std::size_t>(std::numeric_limits<int>::max())) continue;
+      char message[120];
+      std::snprintf(message, sizeof message,
+                    "array extent %zu does not fit in 32 bits (largest: 2147483647).", d);
+      throw standin::HostError(message);
+    }
+  }
   return a->dims32.data();
 }
 

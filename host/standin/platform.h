@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #ifdef _WIN32
@@ -16,6 +17,7 @@
 #else
 #include <dlfcn.h>
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 namespace standin {
@@ -69,14 +71,37 @@ inline std::string last_error() {
   return text != nullptr ? text : "unknown error";
 }
 
-// MAP_NORESERVE: pages cost nothing until they are touched. Null on failure.
+inline std::size_t page_size() {
+  static const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+// Whole pages for the data, plus a guard page on either side.
+inline std::size_t mapped_length(std::size_t bytes) {
+  const std::size_t page = page_size();
+  return (bytes + page - 1) / page * page + 2 * page;
+}
+
+// MAP_NORESERVE: pages cost nothing until they are touched. The data sits
+// between two inaccessible pages, its end flush against the second, so a
+// read past either end faults. Null on failure.
 inline void* map_lazily(std::size_t bytes) {
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE,
-                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  return p == MAP_FAILED ? nullptr : p;
+  const std::size_t length = mapped_length(bytes), page = page_size();
+  void* base = mmap(nullptr, length, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (base == MAP_FAILED) return nullptr;
+  auto* first = static_cast<char*>(base) + page;
+  if (mprotect(first, length - 2 * page, PROT_READ | PROT_WRITE) != 0) {
+    munmap(base, length);
+    return nullptr;
+  }
+  // The start stays aligned to any element size, a divisor of the page size.
+  return first + (length - 2 * page - bytes);
 }
 inline void unmap(void* p, std::size_t bytes) {
-  munmap(p, bytes);
+  // The data starts inside the page after the first guard.
+  const std::size_t page = page_size();
+  const auto start = reinterpret_cast<std::uintptr_t>(p);
+  munmap(reinterpret_cast<void*>(start / page * page - page), mapped_length(bytes));
 }
 
 #endif

@@ -14,6 +14,8 @@ namespace standin {
 
 // The host's class codes.
 enum class ClassId : int {
+  Cell = 1,
+  Struct = 2,
   Logical = 3,
   Char = 4,
   Double = 6,
@@ -26,7 +28,15 @@ enum class ClassId : int {
   UInt32 = 13,
   Int64 = 14,
   UInt64 = 15,
+  Function = 16,
+  Object = 18,
 };
+
+// What the host does with an extent of 2^31 or more in mxGetDimensions_700:
+// hand out its low 32 bits (the default), or raise an error, as the Octave
+// bridge does. The full-width counts (mxGetM, mxGetN) are exact either way.
+enum class WideExtents { Truncate, Refuse };
+void set_wide_extents(WideExtents);
 
 // What mexErrMsgTxt raises; carries the exact message.
 class HostError : public std::runtime_error {
@@ -36,7 +46,10 @@ class HostError : public std::runtime_error {
 };
 
 // A new zero-filled full array. Trailing singleton extents past the second are
-// dropped, as the host does. Empty arrays have no data (null pointers).
+// dropped, as the host does. Empty arrays have no data (null pointers). Cells,
+// structs, function handles and objects hold null handles; mxGetScalar of
+// them raises, as Octave's does. Arrays of 1 GiB or more are mapped lazily,
+// between two inaccessible pages: a read past either end faults.
 mxArray* create(ClassId cls, const std::vector<std::size_t>& dims, bool complex = false);
 
 // A sparse double m x n matrix with nzmax stored (zero) values.

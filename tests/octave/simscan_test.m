@@ -102,9 +102,15 @@ function errors_leave_octave_usable()
   expect_error(1, 'simscan', notdouble, R, int32(W), 3, 0);
   expect_error(1, 'simscan', notdouble, logical(R), W, 3, 0);
   expect_error(1, 'simscan', notdouble, R, sparse(W), 3, 0);
-  for n2 = {NaN, -1, -7.5, []}
+  % Without a numeric value a count or a threshold is refused before it is read.
+  for n2 = {NaN, -1, -7.5, [], {2}, struct('a', 2), @sin}
     expect_error(3, 'simscan', 'N2 must be a nonnegative number.', R, W, n2{1}, 0);
   end
+  for tau = {{0}, struct('a', 0), @sin}
+    expect_error(1, 'simscan', 'tau_match must be a number.', R, W, 3, tau{1});
+  end
+  % Char and logical values are read as numbers.
+  expect_equal(simscan(R, W, true, 'a'), simscan(R, W, 1, 0), 'logical N2, char tau_match');
   expect_error(1, 'simscan', 'search_window must have at least one row when ref_blk has none.', ...
                zeros(0, 1), zeros(0, 3), 1, 0);
   % An extent past 32 bits is refused by the bridge, not truncated.

@@ -53,19 +53,19 @@ function errors_leave_octave_usable()
   expect_error(1, 'stackrank', notdouble, true(2), S, 1, 0);
   expect_error(1, 'stackrank', notdouble, R, 'abcd', 1, 0);
   expect_error(1, 'stackrank', notdouble, sparse(R), S, 1, 0);
-  for n2 = {NaN, -1, -3.5, []}
+  for n2 = {NaN, -1, -3.5, [], {2}, struct('a', 2), @sin}
     expect_error(1, 'stackrank', 'N2 must be a nonnegative number.', R, S, n2{1}, 0);
+  end
+  for tau = {{0}, struct('a', 0), @sin}
+    expect_error(1, 'stackrank', 'tau_match must be a number.', R, S, 1, tau{1});
   end
   expect_error(1, 'stackrank', 'ref_blk must have at least one slice.', zeros(2, 2, 0), S, 1, 0);
   expect_error(1, 'stackrank', 'array3D_in slices must have at least as many elements as ref_blk.', ...
                R, ones(1, 2, 3), 1, 0);
-  expect_error(1, 'stackrank', ...
-               'ref_blk and array3D_in must have fewer than 2^31 rows and columns.', ...
-               zeros(0, 1), zeros(2^31, 0), 1, 0);
-  % A third extent past 32 bits is refused by the bridge, not truncated.
-  expect_error(1, 'stackrank', ...
-               'array extent 2147483648 does not fit in 32 bits (largest: 2147483647).', ...
-               zeros(0, 1), zeros(0, 1, 2^31), 1, 0);
+  % An extent past 32 bits is refused by the bridge, not truncated.
+  too_large = 'array extent 2147483648 does not fit in 32 bits (largest: 2147483647).';
+  expect_error(1, 'stackrank', too_large, zeros(0, 1), zeros(2^31, 0), 1, 0);
+  expect_error(1, 'stackrank', too_large, zeros(0, 1), zeros(0, 1, 2^31), 1, 0);
   expect_equal(stackrank(R, S, 2, 0), cat(3, R, R + 1), 'after the errors');
 end
 

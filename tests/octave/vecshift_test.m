@@ -32,8 +32,10 @@ function errors_leave_octave_usable()
   expect_error(1, 'vecshift', badx, ones(2, 2, 2), V);
   expect_error(1, 'vecshift', badx, sparse(X), V);
   expect_error(1, 'vecshift', badx, int16(X), ones(2, 3));
-  % An extent past 32 bits would give a wrong shape: refused.
-  expect_error(1, 'vecshift', badx, zeros(2^31, 0), zeros(1, 0));
+  % An extent past 32 bits is refused by the bridge, not truncated.
+  expect_error(1, 'vecshift', ...
+               'array extent 2147483648 does not fit in 32 bits (largest: 2147483647).', ...
+               zeros(2^31, 0), zeros(1, 0));
   badv = 'VECSHIFT requires that V be a double vector.';
   expect_error(1, 'vecshift', badv, zeros(3, 0), zeros(0, 0));
   expect_error(1, 'vecshift', badv, ones(2, 6), ones(2, 3));

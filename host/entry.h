@@ -1,0 +1,108 @@
+// Argument rules shared by the module entries. Each helper raises its message
+// through the host and does not return on failure.
+#pragma once
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "host/mex.h"
+
+namespace entry {
+
+// Extents, counts and positions are 32-bit signed in the kernels and the
+// host's calls: every one must lie below this bound.
+constexpr std::int64_t kExtentBound = std::int64_t{1} << 31;
+
+// An array's extents as the kernels take them; a matrix has one slice.
+struct Extents {
+  std::int32_t h, w, d;
+};
+
+// The entries read fixed input slots; a shorter input list must not be read.
+inline void require_inputs(int nrhs, int needed) {
+  if (nrhs < needed) mexErrMsgTxt("Not enough input arguments.");
+}
+
+// The first output slot always exists; the others only when requested.
+inline void store_output(int nlhs, mxArray* plhs[], int slot, mxArray* array) {
+  if (slot == 0 || slot < nlhs) plhs[slot] = array;
+}
+
+// A sparse double passes mxIsDouble, but its storage is not a dense array.
+inline bool is_full_double(const mxArray* a) {
+  return mxIsDouble(a) && !mxIsSparse(a);
+}
+
+inline bool is_real_full_double(const mxArray* a) {
+  return is_full_double(a) && !mxIsComplex(a);
+}
+
+// Anything larger must be refused, never cut to its low bits.
+inline bool fits_extent(std::int64_t n) {
+  return n < kExtentBound;
+}
+inline bool fits_extent(std::size_t n) {
+  return n < static_cast<std::uint64_t>(kExtentBound);
+}
+
+// For factors in 0 .. 2^31 - 1: whether their product does. Multiplied one at
+// a time, each partial product below 2^31 first, so nothing overflows.
+inline bool product_fits(std::int64_t a, std::int64_t b, std::int64_t c) {
+  if (a == 0 || b == 0 || c == 0) return true;
+  const std::int64_t ab = a * b;
+  return fits_extent(ab) && fits_extent(ab * c);
+}
+
+// mxGetN counts every extent after the first, so this is the number of elements.
+inline std::uint64_t element_count(const mxArray* a) {
+  return static_cast<std::uint64_t>(mxGetM(a)) * static_cast<std::uint64_t>(mxGetN(a));
+}
+
+// The extents of an array of ndims (2 or 3) dimensions, accepted only when the
+// host's 32-bit extents describe the same array as its full-width counts:
+// mxGetM is the first, mxGetN the product of the others (formed in 64 bits),
+// each lies in 0 .. 2^31 - 1. A host may cut a wider extent to its low bits;
+// no array that passes can have been cut, unless it holds no element. The
+// element count stays below 2^63, so every offset into the array fits.
+inline Extents full_extents(const mxArray* a, int ndims, const char* too_large) {
+  const int* e = mxGetDimensions_700(a);
+  std::uint64_t rest = 1;
+  for (int k = 1; k < ndims; ++k) {
+    if (e[k] < 0) mexErrMsgTxt(too_large);
+    rest *= static_cast<std::uint64_t>(e[k]);  // at most (2^31)^2: no overflow
+  }
+  if (e[0] < 0 || static_cast<std::uint64_t>(e[0]) != mxGetM(a) || rest != mxGetN(a))
+    mexErrMsgTxt(too_large);
+  constexpr auto kMaxElements =
+      static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+  if (e[0] > 0 && rest > kMaxElements / static_cast<std::uint64_t>(e[0])) mexErrMsgTxt(too_large);
+  return {e[0], e[1], ndims == 3 ? e[2] : 1};
+}
+
+// Values a count or a threshold can be read from: numeric, logical or char.
+// mxGetScalar of a cell, struct, function handle or object fails inside the
+// host, without the function's name.
+inline bool has_scalar_value(const mxArray* a) {
+  return mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a);
+}
+
+// The requested number of matches: truncated toward zero; empty, NaN and
+// anything at or below -1 refused; 2^31 and above (+Inf too) saturated.
+inline std::int32_t read_count(const mxArray* a) {
+  constexpr const char* kMessage = "N2 must be a nonnegative number.";
+  if (!has_scalar_value(a) || element_count(a) == 0) mexErrMsgTxt(kMessage);
+  const double t = std::trunc(mxGetScalar(a));
+  if (!(t > -1.0)) mexErrMsgTxt(kMessage);
+  if (t >= static_cast<double>(kExtentBound)) return static_cast<std::int32_t>(kExtentBound - 1);
+  return static_cast<std::int32_t>(t);
+}
+
+// tau_match has no effect, but it is read, so it must hold a value.
+inline double read_threshold(const mxArray* a) {
+  if (!has_scalar_value(a)) mexErrMsgTxt("tau_match must be a number.");
+  return mxGetScalar(a);
+}
+
+}  // namespace entry
