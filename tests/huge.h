@@ -8,7 +8,7 @@
 
 #include "host/standin/platform.h"
 
-namespace huge {
+namespace address_space {
 
 // Empty when `doubles` doubles of address space can be mapped at once, else
 // why the test cannot run.
@@ -23,4 +23,4 @@ inline std::string unreservable(std::size_t doubles) {
          "(ulimit -v?); ctest -LE huge leaves out every such test";
 }
 
-}  // namespace huge
+}  // namespace address_space

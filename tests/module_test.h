@@ -179,7 +179,8 @@ template <class Case>
 class HugeTest : public ::testing::TestWithParam<std::tuple<Case, WideExtents>> {
  protected:
   void SetUp() override {
-    if (const std::string why = huge::unreservable(kHugeReserve); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = address_space::unreservable(kHugeReserve); !why.empty())
+      GTEST_SKIP() << why;
     standin::set_wide_extents(mode());
   }
   void TearDown() override { standin::set_wide_extents(WideExtents::Truncate); }
@@ -191,7 +192,8 @@ class HugeTest : public ::testing::TestWithParam<std::tuple<Case, WideExtents>> 
 class HugeHostTest : public ::testing::TestWithParam<WideExtents> {
  protected:
   void SetUp() override {
-    if (const std::string why = huge::unreservable(kHugeReserve); !why.empty()) GTEST_SKIP() << why;
+    if (const std::string why = address_space::unreservable(kHugeReserve); !why.empty())
+      GTEST_SKIP() << why;
     standin::set_wide_extents(GetParam());
   }
   void TearDown() override { standin::set_wide_extents(WideExtents::Truncate); }

@@ -411,7 +411,7 @@ using StackrankHuge = HugeHostTest;
 
 TEST_P(StackrankHuge, StackIsAddressedIn64Bits) {
   constexpr std::size_t kRows = std::size_t{1} << 20, kSliceCount = 2049;
-  if (const std::string why = huge::unreservable(kRows * kSliceCount); !why.empty())
+  if (const std::string why = address_space::unreservable(kRows * kSliceCount); !why.empty())
     GTEST_SKIP() << why;
   Values ref(kRows, 0.0);
   ref.front() = 1;
