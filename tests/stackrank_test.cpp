@@ -426,9 +426,9 @@ TEST_P(StackrankHuge, StackIsAddressedIn64Bits) {
 
 INSTANTIATE_TEST_SUITE_P(Hosts, StackrankHuge, both_hosts(), HostName());
 
-// Extents of 2^31 or more, refused by the module or by a host that refuses
-// them. Taken by their low 32 bits they gave a wrong slice count (2^32 + 1
-// slices as one, 2^31 as none) or a negative extent for the output.
+// Extents of 2^31 or more are refused, by the module or by a host that
+// refuses them, never read by their low 32 bits (2^32 + 1 slices are not one
+// slice, 2^31 are not none, and no output extent is negative).
 struct HugeCase {
   const char* name;
   Dims ref, stack;

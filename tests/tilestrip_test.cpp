@@ -553,9 +553,9 @@ TEST_P(TilestripHuge, OffsetsPast32Bits) {
 
 INSTANTIATE_TEST_SUITE_P(Hosts, TilestripHuge, both_hosts(), HostName());
 
-// X with an extent of 2^31 or more: taken by its low 32 bits it gave a wrong
-// output (1 x 1 for 2 x (2^32 + 3), 3 x 3 for (2^32 + 5) x 1) or a misleading
-// "Block size too large.". An output of 2^31 rows or columns has no 32-bit
+// X with an extent of 2^31 or more is refused as too large, never read by its
+// low 32 bits (2 x (2^32 + 3) is not 2 x 3, and its block fits), before the
+// fit of the block is tested. An output of 2^31 rows or columns has no 32-bit
 // extents.
 struct HugeCase {
   const char* name;
