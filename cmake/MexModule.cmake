@@ -8,6 +8,21 @@ else()
   set(PATCHMEX_MEX_SUFFIX ".mexa64")
 endif()
 
+# patchmex_matlab_libraries(OUT DIR EXT)
+#
+# Sets OUT to DIR/libmx.EXT and DIR/libmex.EXT of a MATLAB installation; stops
+# the configure when either is missing.
+function(patchmex_matlab_libraries out dir ext)
+  set(libs)
+  foreach(lib mx mex)
+    if(NOT EXISTS ${dir}/lib${lib}.${ext})
+      message(FATAL_ERROR "MATLAB_ROOT: ${dir}/lib${lib}.${ext} not found")
+    endif()
+    list(APPEND libs ${dir}/lib${lib}.${ext})
+  endforeach()
+  set(${out} ${libs} PARENT_SCOPE)
+endfunction()
+
 # patchmex_mex_link(TARGET [RUNPATH DIR])
 #
 # Makes the MODULE library TARGET an extension module of this platform: no lib
