@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpus fuzz/corpus/MODULE/NAME: a few worked calls and
-refusals per module, in the byte format that fuzz/harness.cpp reads."""
+refusals per module, in the byte format that fuzz/harness.cpp reads; and
+fuzz/known/MODULE/NAME: the findings known on today's modules, which pass only
+once those are mended (replayed by a PATCHMEX_FUZZ_KNOWN_FINDINGS build)."""
 import os
 import struct
 
@@ -141,9 +143,45 @@ SEEDS = {
     },
 }
 
-root = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'corpus')
-for module, seeds in SEEDS.items():
-    os.makedirs(os.path.join(root, module), exist_ok=True)
-    for name, data in seeds.items():
-        with open(os.path.join(root, module, name), 'wb') as f:
-            f.write(data)
+KNOWN = {
+    'simscan': {
+        'ref_rows_low_bits': call(3, array([2**32 + 3, 1], fill=1), array([5, 5], fill=1),
+                                  scalar(3), scalar(0)),
+        'window_rows_low_bits': call(3, scalar(1), array([2**32 + 2, 1], fill=1), scalar(3),
+                                     scalar(0)),
+        'ref_cols_overflow': call(3, array([1, 2**31 + 1], fill=1), array([2, 2], fill=1),
+                                  scalar(1), scalar(0)),
+        'ref_rows_negative': call(3, array([2**31 + 40, 1], fill=1), scalar(1), scalar(1),
+                                  scalar(0)),
+        'null_base': call(3, array([15, 0]), array([15, 0]), scalar(0), array([15, 0])),
+        'blockless_slow': call(3, array([2**18, 0]), array([2**19, 0]), scalar(1), scalar(0)),
+        'row_walk': call(3, array([2, 2], fill=1), array([2**31 - 2, 0]), scalar(1), scalar(0)),
+    },
+    'stackrank': {
+        'slices_low_bits': call(1, scalar(1), array([1, 1, 2**32 + 1], fill=1), scalar(5),
+                                scalar(0)),
+        'slices_negative': call(1, scalar(1), array([1, 1, 2**31], fill=1), scalar(5),
+                                scalar(0)),
+        'ref_rows_negative': call(1, array([2**31, 1, 2], fill=1), scalar(1), scalar(1),
+                                  scalar(0)),
+        'blockless_slow': call(1, array([2**31 - 1, 0]), array([1, 1, 64], fill=1), scalar(5),
+                               scalar(0)),
+    },
+    'tilestrip': {
+        'cols_low_bits': call(1, array([1, 2**32 + 3], fill=1), array([1, 2], [1, 1]),
+                              array([1, 2], [845, 501])),
+        'rows_low_bits': call(1, array([2**32 + 5, 1], fill=1), array([1, 2], [3, 1])),
+        'rows_negative': call(1, array([2**31 + 40, 2], fill=1), array([1, 2], [2, 2])),
+    },
+    'vecshift': {
+        'v_wide_empty': call(1, array([3, 0]), array([1, 2**31, 0])),
+    },
+}
+
+here = os.path.dirname(os.path.abspath(__file__))
+for folder, table in (('corpus', SEEDS), ('known', KNOWN)):
+    for module, seeds in table.items():
+        os.makedirs(os.path.join(here, folder, module), exist_ok=True)
+        for name, data in seeds.items():
+            with open(os.path.join(here, folder, module, name), 'wb') as f:
+                f.write(data)
