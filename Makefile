@@ -9,6 +9,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_BUILD ?= build/fuzz
 FUZZ_TIME ?= 600
+FUZZ_FLAGS ?=
 
 .PHONY: build test demo bench deps clean format format-check fuzz fuzz-build
 
