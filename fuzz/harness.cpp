@@ -129,26 +129,10 @@ double next_double(Reader& in) {
   return special_value(in, static_cast<std::uint8_t>(v - 0x80));
 }
 
+// Bytes per element, by class code (logical 3 ... uint64 15).
 std::size_t element_size(ClassId c) {
-  switch (c) {
-    case ClassId::Logical:
-    case ClassId::Int8:
-    case ClassId::UInt8:
-      return 1;
-    case ClassId::Char:
-    case ClassId::Int16:
-    case ClassId::UInt16:
-      return 2;
-    case ClassId::Single:
-    case ClassId::Int32:
-    case ClassId::UInt32:
-      return 4;
-    case ClassId::Double:
-    case ClassId::Int64:
-    case ClassId::UInt64:
-      return 8;
-  }
-  return 8;
+  static constexpr std::size_t kSize[] = {0, 0, 0, 1, 2, 0, 8, 4, 1, 1, 2, 2, 4, 4, 8, 8};
+  return kSize[static_cast<int>(c)];
 }
 
 // Classes by the low 4 bits of a kind byte; double most often.
