@@ -162,8 +162,16 @@ struct Extent {
   bool from_table;
 };
 
-Extent next_extent(Reader& in) {
+// Mostly 0 ... 7; 0xB8 + k repeats extent k of the previous input, so that
+// shapes that must agree (a vector and the columns of a matrix, a stack and
+// its block) do often enough.
+Extent next_extent(Reader& in, const std::vector<std::size_t>& previous) {
   const std::uint8_t e = in.byte();
+  if (e >= 0xB8 && e < 0xC0) {
+    const std::size_t k = e - 0xB8u;
+    const std::uint64_t v = k < previous.size() ? previous[k] : 1;
+    return {v, v > 263};
+  }
   if (e < 0xC0) return {e % 8u, false};
   if (e < 0xF0) return {8u + in.byte(), false};
   return {kHugeExtents[e - 0xF0], true};
@@ -260,20 +268,28 @@ bool unchanged(const Input& input) {
   return now.before == input.before;
 }
 
-mxArray* next_array(Reader& in) {
+// A kind byte (class in the low 4 bits, complexity, dimensions in the top 3),
+// the extents, a fill mode, then the values.
+mxArray* next_array(Reader& in, const std::vector<std::size_t>& previous) {
   const std::uint8_t kind = in.byte();
   const std::uint8_t low = kind & 0x0F;
-  const bool complex = (kind & 0x10) != 0;
+  const bool complex = (kind & 0x10) != 0 && low % 4 == 0;
+  // 0-5 dimensions; 6: 2; 7: a row with one value per dimension of the
+  // previous input (block and step sizes).
   const int nd = (kind >> 5) < 6 ? (kind >> 5) : 2;
+  const bool size_row = (kind >> 5) == 7;
   if (low == 15) {  // sparse double m x n with a few stored zeros
-    std::vector<Extent> ext{next_extent(in), next_extent(in)};
+    std::vector<Extent> ext{next_extent(in, previous), next_extent(in, previous)};
     fit_budget(ext, sizeof(double));
     const std::uint64_t stored = std::min<std::uint64_t>(product(ext), in.byte() % 8u);
     return standin::create_sparse(ext[0].value, ext[1].value, stored);
   }
   const ClassId cls = class_of(low, in);
   std::vector<Extent> ext;
-  for (int k = 0; k < nd; ++k) ext.push_back(next_extent(in));
+  if (size_row)
+    ext = {{1, false}, {previous.size(), false}};
+  else
+    for (int k = 0; k < nd; ++k) ext.push_back(next_extent(in, previous));
   fit_budget(ext, element_size(cls));
   std::vector<std::size_t> dims;
   for (const Extent& e : ext) dims.push_back(e.value);
@@ -298,13 +314,18 @@ void select_host_mode(std::uint8_t b, bool& refuses) {
 
 }  // namespace
 
-Call::Call(Reader& in) {
-  nrhs = in.byte() % 7;
-  nlhs = in.byte() % 5;
+// Counts: with the top bit set, any (0-6 inputs, 0-4 outputs); otherwise one
+// of the counts the module documents.
+Call::Call(Reader& in, const Target& t) {
+  const std::uint8_t i = in.byte(), o = in.byte();
+  nrhs = (i & 0x80) != 0 ? (i & 0x7F) % 7 : t.min_inputs + i % (t.max_inputs - t.min_inputs + 1);
+  nlhs = (o & 0x80) != 0 ? (o & 0x7F) % 5 : o % (t.max_outputs + 1);
   select_host_mode(in.byte(), host_refuses_wide);
+  std::vector<std::size_t> previous;
   for (int k = 0; k < nrhs; ++k) {
     Input input;
-    input.array = next_array(in);
+    input.array = next_array(in, previous);
+    previous = standin::dims(input.array);
     snapshot(input);
     inputs.push_back(std::move(input));
   }
@@ -446,13 +467,38 @@ const mexcall::Module& module_of(const Target& t) {
 
 }  // namespace
 
+namespace {
+
+// What became of the inputs of a run, printed when it ends: executions that
+// were held back or skipped never reached the module.
+struct Tally {
+  const char* module = "";
+  std::uint64_t inputs = 0, refused = 0, returned = 0, skipped = 0, held_back = 0;
+  ~Tally() {
+    if (inputs == 0) return;
+    std::fprintf(
+        stderr,
+        "%s: %llu inputs: %llu calls refused with a documented message, %llu returned "
+        "outputs, %llu too costly to check, %llu held back as known findings\n",
+        module, static_cast<unsigned long long>(inputs), static_cast<unsigned long long>(refused),
+        static_cast<unsigned long long>(returned), static_cast<unsigned long long>(skipped),
+        static_cast<unsigned long long>(held_back));
+  }
+};
+
+}  // namespace
+
 int run(const Target& t, const std::uint8_t* data, std::size_t size) {
   static const bool describe = std::getenv("PATCHMEX_FUZZ_DESCRIBE") != nullptr;
+  static Tally tally;
+  tally.module = t.module;
+  ++tally.inputs;
   Reader in(data, size);
   std::unique_ptr<Call> call;
   try {
-    call = std::make_unique<Call>(in);
+    call = std::make_unique<Call>(in, t);
   } catch (const standin::HostError&) {
+    ++tally.skipped;
     return 0;  // a host that will not even create such an array
   }
   const Verdict v = t.oracle(*call);
@@ -467,8 +513,14 @@ int run(const Target& t, const std::uint8_t* data, std::size_t size) {
     std::fprintf(stderr, "%s: %s%s%s\n  expected: %s\n", t.module, call->describe().c_str(),
                  known.empty() ? "" : "\n  known finding: ", known.c_str(), kinds[v.kind]);
   }
-  if (v.kind == Verdict::Skip) return 0;
-  if (!PATCHMEX_FUZZ_KNOWN_FINDINGS && !known.empty()) return 0;
+  if (!PATCHMEX_FUZZ_KNOWN_FINDINGS && !known.empty()) {
+    ++tally.held_back;
+    return 0;
+  }
+  if (v.kind == Verdict::Skip) {
+    ++tally.skipped;
+    return 0;
+  }
 
   std::vector<const mxArray*> raw;
   for (const Input& input : call->inputs) raw.push_back(input.array);
@@ -481,10 +533,13 @@ int run(const Target& t, const std::uint8_t* data, std::size_t size) {
   if (r.ok && v.kind == Verdict::Fail) finding(t, *call, "call succeeded, expected a refusal");
   if (!r.ok && v.kind == Verdict::Succeed)
     finding(t, *call, "call failed with \"" + r.error + "\", expected outputs");
-  if (r.ok)
+  if (r.ok) {
     check_success(t, *call, r, v);
-  else
+    ++tally.returned;
+  } else {
     check_failure(t, *call, r);
+    ++tally.refused;
+  }
   return 0;
 }
 

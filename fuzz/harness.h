@@ -70,9 +70,11 @@ struct Verdict {
   std::vector<Finding> findings;
 };
 
+struct Target;
+
 class Call {
  public:
-  explicit Call(Reader& in);
+  Call(Reader& in, const Target& t);
   ~Call();
   Call(const Call&) = delete;
   Call& operator=(const Call&) = delete;
@@ -105,6 +107,7 @@ bool read_count(const Call& c, int i, std::int32_t& n2);
 
 struct Target {
   const char* module;
+  int min_inputs, max_inputs, max_outputs;  // the documented counts
   std::vector<Finding> known_today;
   Verdict (*oracle)(const Call&);
 };

@@ -56,7 +56,8 @@ def sparse(m, n, stored):
 
 
 def call(nlhs, *inputs):
-    return bytes([len(inputs), nlhs, 0]) + b''.join(inputs)
+    # Counts with the top bit set: taken as they are.
+    return bytes([0x80 | len(inputs), 0x80 | nlhs, 0]) + b''.join(inputs)
 
 
 def scalar(v):

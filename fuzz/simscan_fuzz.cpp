@@ -90,6 +90,9 @@ Verdict oracle(const Call& c) {
 
 const fuzz::Target kTarget{
     "simscan",
+    4,
+    4,
+    3,
     {Finding::Wide, Finding::NullBase, Finding::SlowBlockless, Finding::RowWalk},
     oracle};
 

@@ -71,7 +71,7 @@ Verdict oracle(const Call& c) {
   return v;
 }
 
-const fuzz::Target kTarget{"stackrank", {Finding::Wide, Finding::SlowBlockless}, oracle};
+const fuzz::Target kTarget{"stackrank", 4, 4, 1, {Finding::Wide, Finding::SlowBlockless}, oracle};
 
 }  // namespace
 

@@ -78,7 +78,7 @@ Verdict oracle(const Call& c) {
   return v;
 }
 
-const fuzz::Target kTarget{"tilestrip", {Finding::Wide}, oracle};
+const fuzz::Target kTarget{"tilestrip", 2, 3, 1, {Finding::Wide}, oracle};
 
 }  // namespace
 

@@ -36,7 +36,7 @@ Verdict oracle(const Call& c) {
   return v;
 }
 
-const fuzz::Target kTarget{"vecshift", {Finding::Wide}, oracle};
+const fuzz::Target kTarget{"vecshift", 2, 2, 1, {Finding::Wide}, oracle};
 
 }  // namespace
 
