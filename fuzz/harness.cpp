@@ -322,12 +322,17 @@ Call::Call(Reader& in, const Target& t) {
   nlhs = (o & 0x80) != 0 ? (o & 0x7F) % 5 : o % (t.max_outputs + 1);
   select_host_mode(in.byte(), host_refuses_wide);
   std::vector<std::size_t> previous;
-  for (int k = 0; k < nrhs; ++k) {
-    Input input;
-    input.array = next_array(in, previous);
-    previous = standin::dims(input.array);
-    snapshot(input);
-    inputs.push_back(std::move(input));
+  try {
+    for (int k = 0; k < nrhs; ++k) {
+      Input input;
+      input.array = next_array(in, previous);
+      previous = standin::dims(input.array);
+      snapshot(input);
+      inputs.push_back(std::move(input));
+    }
+  } catch (...) {  // a host that refuses to create an array: no destructor runs
+    for (Input& input : inputs) standin::destroy(input.array);
+    throw;
   }
 }
 
