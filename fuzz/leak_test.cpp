@@ -153,7 +153,7 @@ void PrintTo(const ModuleCase& c, std::ostream* os) {
 
 class NoLeakNoGrowth : public ::testing::TestWithParam<ModuleCase> {
  protected:
-  void SetUp() override { __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free); }
+  static void SetUpTestSuite() { __sanitizer_install_malloc_and_free_hooks(on_malloc, on_free); }
 };
 
 TEST_P(NoLeakNoGrowth, HundredThousandCalls) {
@@ -180,8 +180,8 @@ TEST_P(NoLeakNoGrowth, HundredThousandCalls) {
     most = std::max(most, s.candidates);
   }
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0);
-  std::printf("%s: %d calls grew the list, largest %lld candidates\n", c.name, growths,
-              static_cast<long long>(most));
+  std::printf("%s: %d of 100000 calls allocated storage of their own; most candidates %lld\n",
+              c.name, growths, static_cast<long long>(most));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, NoLeakNoGrowth,
