@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,13 @@ struct Target {
   std::vector<Finding> known_today;
   Verdict (*oracle)(const Call&);
 };
+
+// The distances of a block without elements (0/0 at every candidate), for
+// which the plain loops are not run: they would walk the block's rows for
+// nothing at every candidate, and make checking as slow as the finding.
+inline std::vector<float> blockless_distances(std::size_t candidates) {
+  return std::vector<float>(candidates, std::numeric_limits<float>::quiet_NaN());
+}
 
 // Ranks (distance, position) candidates as simscan and stackrank do; gives
 // the chosen positions in ranked order.

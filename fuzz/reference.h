@@ -24,18 +24,12 @@ inline float block_distance(const double* ref, int h_blk, int w_blk, const doubl
 }
 
 // One distance per block position of the window, row offsets outer, column
-// offsets inner. A block without elements has the distance 0/0 at every
-// position, without a loop over its rows (nothing is read).
+// offsets inner.
 inline std::vector<float> window_distances(const double* ref, int h_blk, int w_blk,
                                            const double* win, int h_win, int w_win) {
   std::vector<float> out;
-  if (w_win < w_blk) return out;  // no position in any row
   for (int i = 0; i <= h_win - h_blk; ++i) {
     for (int j = 0; j <= w_win - w_blk; ++j) {
-      if (h_blk == 0 || w_blk == 0) {
-        out.push_back(static_cast<float>(0.0 / static_cast<double>(h_blk * w_blk)));
-        continue;
-      }
       out.push_back(block_distance(ref, h_blk, w_blk,
                                    win + i + static_cast<std::ptrdiff_t>(j) * h_win, h_win));
     }
@@ -49,13 +43,8 @@ inline std::vector<float> stack_distances(const double* ref, int h_blk, int w_bl
                                           const double* stack, int d_array) {
   std::vector<float> out;
   const std::ptrdiff_t slice = static_cast<std::ptrdiff_t>(h_blk) * w_blk;
-  for (int s = 0; s < d_array; ++s) {
-    if (slice == 0) {
-      out.push_back(static_cast<float>(0.0 / static_cast<double>(slice)));
-      continue;
-    }
+  for (int s = 0; s < d_array; ++s)
     out.push_back(block_distance(ref, h_blk, w_blk, stack + s * slice, h_blk));
-  }
   return out;
 }
 

@@ -56,7 +56,10 @@ Verdict oracle(const Call& c) {
   const int hw = static_cast<int>(h_win), ww = static_cast<int>(w_win);
   const double* ref = c.data(kRef);
   const double* win = c.data(kWin);
-  const std::vector<float> d = reference::window_distances(ref, hb, wb, win, hw, ww);
+  // Without a position the plain loops would still walk every row offset.
+  const std::vector<float> d = block == 0 || positions == 0
+                                   ? fuzz::blockless_distances(static_cast<std::size_t>(positions))
+                                   : reference::window_distances(ref, hb, wb, win, hw, ww);
   // Positions in the scan's entry order: row offsets outer, column offsets inner.
   std::vector<std::uint32_t> pos;
   for (std::int64_t i = 0; i < rows; ++i)

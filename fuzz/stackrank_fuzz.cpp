@@ -55,8 +55,10 @@ Verdict oracle(const Call& c) {
   }
   const double* ref = c.data(kRef);
   const double* stack = c.data(kStack);
-  const std::vector<float> d = reference::stack_distances(
-      ref, static_cast<int>(blk.h), static_cast<int>(blk.w), stack, static_cast<int>(arr.d));
+  const std::vector<float> d =
+      slice == 0 ? fuzz::blockless_distances(static_cast<std::size_t>(arr.d))
+                 : reference::stack_distances(ref, static_cast<int>(blk.h), static_cast<int>(blk.w),
+                                              stack, static_cast<int>(arr.d));
   std::vector<std::uint32_t> pos;
   for (std::int64_t s = 0; s < arr.d; ++s) pos.push_back(static_cast<std::uint32_t>(s));
   const std::vector<std::uint32_t> best = fuzz::ranked_positions(d, pos, n2);
