@@ -31,6 +31,7 @@ for m in $modules; do
   time=$(sed -n 's/^Done [0-9]* runs in \([0-9]*\) second.*/\1/p' "$bindir/$m.log" | tail -n 1)
   found=$(ls "$bindir/findings/$m" | wc -l)
   echo "$m: ${runs:-?} executions in ${time:-?} s, $found findings (exit $rc)"
+  grep -h " inputs: " "$bindir/$m.log" | tail -n 1 || true
   if [ "$rc" -ne 0 ] || [ "$found" -ne 0 ]; then
     status=1
     grep -m 20 -E '^(====|call:|  input|SUMMARY|==[0-9]+==ERROR)' "$bindir/$m.log" || true
