@@ -6,6 +6,7 @@
 # make package  build, then the archives in $(BUILD)/dist (Linux; Windows when
 #               $(BUILD)/windows/matlab exists)
 # make windows  cross-build the Windows modules into $(WINDOWS_BUILD) (part of make build)
+# make fuzz   build the fuzz targets (clang, sanitizers) and run each for FUZZ_TIME seconds
 # make format         format every C++ file in place
 # make format-check   fail when a C++ file is not formatted
 BUILD ?= build
@@ -27,7 +28,12 @@ TESTS_ON = -DPATCHMEX_TESTS=ON -DPATCHMEX_TESTS_REQUIRED=ON
 
 SANITIZE_BUILD ?= $(BUILD)/sanitize
 
-.PHONY: build test sanitize demo bench deps clean format format-check package windows
+FUZZ_BUILD ?= $(BUILD)/fuzz
+FUZZ_TIME ?= 600
+FUZZ_FLAGS ?=
+
+.PHONY: build test sanitize demo bench deps clean format format-check package windows fuzz \
+  fuzz-build
 
 build: deps
 	$(CONFIGURE)
@@ -37,12 +43,13 @@ build: deps
 # Every test of both builds: the tests on (GoogleTest required), the Octave
 # tests on when Octave is installed, and CTest fails when no test ran. The
 # Windows build comes second: its identity test runs the Linux build's.
-test: deps sanitize
+test: deps sanitize fuzz-build
 	$(CONFIGURE) $(TESTS_ON) -DPATCHMEX_OCTAVE=ON
 	+$(COMPILE)
 	+$(MAKE) windows WINDOWS_FLAGS="$(TESTS_ON)"
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	ctest --test-dir $(FUZZ_BUILD)/fuzz --output-on-failure --no-tests=error -j $(JOBS)
 
 # The Windows modules, cross-built with mingw-w64; their tests run under Wine
 # and compare the identity calls with the Linux build in $(BUILD).
@@ -78,6 +85,16 @@ bench: deps
 
 package: build
 	cmake --build $(BUILD) --target patchmex_package
+
+# Fuzz targets and the leak test: a clang tree of their own, everything in it
+# built with AddressSanitizer and UndefinedBehaviorSanitizer.
+fuzz-build: deps
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DPATCHMEX_FUZZ=ON \
+	  -DPATCHMEX_TESTS=OFF -DPATCHMEX_OCTAVE=OFF $(FUZZ_FLAGS)
+	+cmake --build $(FUZZ_BUILD) $(BUILD_JOBS)
+
+fuzz: fuzz-build
+	sh fuzz/run.sh $(FUZZ_BUILD)/fuzz $(FUZZ_TIME)
 
 deps:
 	tools/install-deps.sh

@@ -5,6 +5,8 @@ set -eu
 packages="cmake g++ make binutils libgtest-dev valgrind octave liboctave-dev octave-image zip $*"
 # The Windows build: cross compiler, GoogleTest's sources to build for it, Wine for its tests.
 packages="$packages g++-mingw-w64-x86-64 mingw-w64-tools googletest wine wine64"
+# The fuzz targets: clang and its sanitizer runtimes.
+packages="$packages clang libclang-rt-14-dev"
 missing=""
 for p in $packages; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,0 +1,59 @@
+// Every message a module's help file lists under "Errors" must be in the
+// fuzz harness's table for that module, or the fuzz targets would take a
+// documented refusal for a finding. Usage: messages_check SOURCE_DIR
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "fuzz/messages.h"
+
+namespace {
+
+// The quoted texts between the help's "Errors" line and its "Example" line.
+std::set<std::string> listed(const std::string& path) {
+  std::ifstream in(path);
+  std::set<std::string> out;
+  bool errors = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("Errors") != std::string::npos) errors = true;
+    if (line.find("Example") != std::string::npos) errors = false;
+    if (!errors) continue;
+    for (std::size_t a = line.find('"'); a != std::string::npos; a = line.find('"', a + 1)) {
+      const std::size_t b = line.find('"', a + 1);
+      if (b == std::string::npos) break;
+      out.insert(line.substr(a + 1, b - a - 1));
+      a = b;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s SOURCE_DIR\n", argv[0]);
+    return 2;
+  }
+  int missing = 0;
+  for (const fuzz::Messages& m : fuzz::documented_messages()) {
+    const std::string help = std::string(argv[1]) + "/" + m.module + "/" + m.module + ".m";
+    const std::set<std::string> docs = listed(help);
+    if (docs.empty()) {
+      std::fprintf(stderr, "%s: no messages found\n", help.c_str());
+      ++missing;
+    }
+    const std::set<std::string> table(m.texts.begin(), m.texts.end());
+    for (const std::string& d : docs) {
+      if (table.count(d) != 0) continue;
+      std::fprintf(stderr, "%s: \"%s\" is documented but not in fuzz/messages.h\n", m.module,
+                   d.c_str());
+      ++missing;
+    }
+    for (const std::string& t : table)
+      if (docs.count(t) == 0)
+        std::printf("%s: \"%s\" is accepted but not (yet) documented\n", m.module, t.c_str());
+  }
+  return missing == 0 ? 0 : 1;
+}

@@ -1,0 +1,82 @@
+// stackrank(ref_blk, array3D_in, N2, tau_match) against the plain ranking.
+#include <cstdint>
+#include <vector>
+
+#include "fuzz/harness.h"
+#include "fuzz/reference.h"
+
+namespace {
+
+using fuzz::Call;
+using fuzz::Finding;
+using fuzz::Verdict;
+
+constexpr int kRef = 0, kStack = 1, kN2 = 2, kInputs = 4;
+
+struct Extents {
+  std::int64_t h, w, d;
+};
+
+// A matrix is one slice.
+Extents extents(const Call& c, int i) {
+  const std::vector<std::size_t> d = c.dims(i);
+  if (d.size() == 3)
+    return {static_cast<std::int64_t>(d[0]), static_cast<std::int64_t>(d[1]),
+            static_cast<std::int64_t>(d[2])};
+  return {static_cast<std::int64_t>(c.rows(i)), static_cast<std::int64_t>(c.cols(i)), 1};
+}
+
+Verdict oracle(const Call& c) {
+  Verdict v;
+  if (c.nrhs < kInputs) return v;
+  // Today's entry counts a matrix in full width, but takes the extents of a
+  // 3-D array by their low 32 bits.
+  for (int i : {kRef, kStack}) {
+    if (c.wide(i) && c.ndims(i) == 3) v.findings.push_back(Finding::Wide);
+  }
+  for (int i : {kRef, kStack}) {
+    const int nd = c.ndims(i);
+    if ((nd != 2 && nd != 3) || !c.full_double(i) || c.wide(i)) return v;
+  }
+  const Extents blk = extents(c, kRef), arr = extents(c, kStack);
+  const std::int64_t slice = blk.h * blk.w;
+  if (slice > 0 && blk.d < 1) return v;
+  if (arr.d > 0 && arr.h * arr.w < slice) return v;
+  std::int32_t n2 = 0;
+  if (!fuzz::read_count(c, kN2, n2)) return v;
+
+  // Today's loop walks the rows of a block without elements for every slice.
+  if (slice == 0 && static_cast<std::uint64_t>(arr.d * blk.h) > fuzz::kMaxWork)
+    v.findings.push_back(Finding::SlowBlockless);
+
+  if (static_cast<std::uint64_t>(arr.d) * static_cast<std::uint64_t>(slice + 1) > fuzz::kMaxWork) {
+    v.kind = Verdict::Skip;
+    return v;
+  }
+  const double* ref = c.data(kRef);
+  const double* stack = c.data(kStack);
+  const std::vector<float> d =
+      slice == 0 ? fuzz::blockless_distances(static_cast<std::size_t>(arr.d))
+                 : reference::stack_distances(ref, static_cast<int>(blk.h), static_cast<int>(blk.w),
+                                              stack, static_cast<int>(arr.d));
+  std::vector<std::uint32_t> pos;
+  for (std::int64_t s = 0; s < arr.d; ++s) pos.push_back(static_cast<std::uint32_t>(s));
+  const std::vector<std::uint32_t> best = fuzz::ranked_positions(d, pos, n2);
+
+  fuzz::Expected out{fuzz::host_dims({static_cast<std::size_t>(blk.h),
+                                      static_cast<std::size_t>(blk.w), best.size()}),
+                     {}};
+  for (std::uint32_t p : best)
+    out.values.insert(out.values.end(), stack + p * slice, stack + (p + 1) * slice);
+  v.kind = Verdict::Succeed;
+  v.outputs.push_back(out);  // slot 1 only, whatever was requested
+  return v;
+}
+
+const fuzz::Target kTarget{"stackrank", 4, 4, 1, {Finding::Wide, Finding::SlowBlockless}, oracle};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return fuzz::run(kTarget, data, size);
+}
