@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "host/entry_checks.h"
 #include "host/mex.h"
@@ -18,6 +19,7 @@ const double* ref_blk;
 const double* array3D_in;
 double* array3D_out;
 ranking::CandidateList patch_dist;
+scoring::Path scoring_path = scoring::chosen();
 
 namespace {
 
@@ -26,13 +28,18 @@ std::ptrdiff_t slice_elements() {
   return static_cast<std::ptrdiff_t>(h_blk) * w_blk;
 }
 
+void put(std::int32_t s, float d) {
+  patch_dist[static_cast<std::size_t>(s)] = {d, static_cast<std::uint32_t>(s)};
+}
+
 // Mean squared differences of G consecutive runs to the reference block. Each
 // run keeps its own sum, its squares added rows outer, columns inner (not
 // memory order), each rounded to double before the add; the G independent
 // sums only interleave, so no sum changes. Means are rounded to single.
 template <int G>
-void run_distances(const double* first, float* out) {
+void run_distances(std::int32_t s) {
   const std::ptrdiff_t slice = slice_elements();
+  const double* first = array3D_in + s * slice;
   double sum[G] = {};
   for (std::int32_t i = 0; i < h_blk; ++i) {
     for (std::int32_t j = 0; j < w_blk; ++j) {
@@ -45,32 +52,105 @@ void run_distances(const double* first, float* out) {
     }
   }
   const double divisor = static_cast<double>(slice);
-  for (int g = 0; g < G; ++g) out[g] = static_cast<float>(sum[g] / divisor);
+  for (int g = 0; g < G; ++g) put(s + g, static_cast<float>(sum[g] / divisor));
 }
+
+// The plain path for runs [first, last).
+void score_runs_plain(std::int32_t first, std::int32_t last) {
+  constexpr int kGroup = 8;
+  std::int32_t s = first;
+  for (; s <= last - kGroup; s += kGroup) run_distances<kGroup>(s);
+  for (; s < last; ++s) run_distances<1>(s);
+}
+
+#ifdef PATCHMEX_AVX2_PATH
+PATCHMEX_AVX2_BEGIN
+
+// G sums of 4 lanes, each lane one run, each sum in a register of its own
+// (an array indexed in a loop would be kept in memory).
+template <int G>
+struct Sums {
+  __m256d sum;
+  Sums<G - 1> rest;
+  // Element e of the 4G runs from p on, runs slice elements apart, against r.
+  void add(const double* p, std::ptrdiff_t slice, __m256d r) {
+    const __m256d x = _mm256_set_pd(p[3 * slice], p[2 * slice], p[slice], p[0]);
+    const __m256d d = _mm256_sub_pd(x, r);
+    sum = _mm256_add_pd(sum, _mm256_mul_pd(d, d));
+    if constexpr (G > 1) rest.add(p + 4 * slice, slice, r);
+  }
+  void put_means(std::int32_t s, __m256d div) const {
+    alignas(16) float d[4];
+    _mm_store_ps(d, _mm256_cvtpd_ps(_mm256_div_pd(sum, div)));
+    for (int t = 0; t < 4; ++t) put(s + t, d[t]);
+    if constexpr (G > 1) rest.put_means(s + 4, div);
+  }
+};
+template <>
+struct Sums<0> {};
+
+// The same sums for runs s .. s + 4G - 1, the runs in the lanes: each lane
+// adds its run's squares in exactly the plain path's order (rows outer,
+// columns inner; subtract, square, add; no fused multiply-add), so every bit
+// is the same. The lanes are filled from four runs a slice apart.
+template <int G>
+void group_distances(std::int32_t s) {
+  const std::ptrdiff_t slice = slice_elements(), height = h_blk;
+  const std::int32_t width = w_blk;
+  const double* first = array3D_in + s * slice;
+  Sums<G> sums{};  // all zero
+  for (std::ptrdiff_t i = 0; i < height; ++i) {
+    for (std::int32_t j = 0; j < width; ++j) {
+      const std::ptrdiff_t e = j * height + i;
+      sums.add(first + e, slice, _mm256_broadcast_sd(ref_blk + e));
+    }
+  }
+  sums.put_means(s, _mm256_set1_pd(static_cast<double>(slice)));
+}
+
+void score_avx2() {
+  constexpr int kGroups = 2;
+  const std::int32_t count = d_array;
+  if (count < 4) return score_runs_plain(0, count);
+  std::int32_t s = 0;
+  for (; s <= count - 4 * kGroups; s += 4 * kGroups) group_distances<kGroups>(s);
+  // The last runs as the 4 ending at the last one: a run scored twice gets
+  // the same bits both times.
+  for (; s < count; s += 4) group_distances<1>(s <= count - 4 ? s : count - 4);
+}
+
+PATCHMEX_AVX2_END
+#endif
 
 }  // namespace
 
-void array_sorting() {
+void score_runs() {
+  const std::int32_t count = d_array > 0 ? d_array : 0;
   patch_dist.clear();
-  const std::ptrdiff_t slice = slice_elements();
-  constexpr int kGroup = 8;
-  float d[kGroup];
-  std::int32_t s = 0;
-  for (; std::int64_t{s} + kGroup <= d_array; s += kGroup) {
-    run_distances<kGroup>(array3D_in + s * slice, d);
-    for (int g = 0; g < kGroup; ++g)
-      patch_dist.emplace_back(d[g], static_cast<std::uint32_t>(s + g));
+  patch_dist.resize(static_cast<std::size_t>(count));
+  if (count == 0) return;
+  // A block without elements has the distance 0/0 for every run: no loop
+  // over its rows, and no address formed in a stack that may have no data.
+  if (slice_elements() == 0) {
+    for (std::int32_t s = 0; s < count; ++s) put(s, std::numeric_limits<float>::quiet_NaN());
+    return;
   }
-  for (; s < d_array; ++s) {
-    run_distances<1>(array3D_in + s * slice, d);
-    patch_dist.emplace_back(d[0], static_cast<std::uint32_t>(s));
-  }
+#ifdef PATCHMEX_AVX2_PATH
+  if (scoring_path == scoring::Path::avx2) return score_avx2();
+#endif
+  score_runs_plain(0, count);
+}
+
+void array_sorting() {
+  score_runs();
   N2 = ranking::rank_candidates(patch_dist, N2);
 }
 
 void outputArray() {
   // Element (i, j) of a run lies at j*h_blk + i, so a run is contiguous.
   const std::ptrdiff_t slice = slice_elements();
+  // An empty block copies nothing; its stack and output may have no data.
+  if (slice == 0) return;
   for (std::int32_t k = 0; k < N2; ++k) {
     const std::ptrdiff_t p = patch_dist[k].second;
     std::copy_n(array3D_in + p * slice, slice, array3D_out + k * slice);
