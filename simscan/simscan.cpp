@@ -155,7 +155,8 @@ PATCHMEX_AVX2_END
 
 void score_positions() {
   const std::int32_t i_count = row_offsets(), j_count = col_offsets();
-  patch_dist.clear();
+  // Every entry is written below, so only entries past the last call's count
+  // need to be made; the storage is kept from call to call.
   patch_dist.resize(static_cast<std::size_t>(i_count) * static_cast<std::size_t>(j_count));
   if (patch_dist.empty()) return;
   // A block without elements has the distance 0/0 at every position: no loop

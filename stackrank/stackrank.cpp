@@ -126,7 +126,8 @@ PATCHMEX_AVX2_END
 
 void score_runs() {
   const std::int32_t count = d_array > 0 ? d_array : 0;
-  patch_dist.clear();
+  // Every entry is written below, so only entries past the last call's count
+  // need to be made; the storage is kept from call to call.
   patch_dist.resize(static_cast<std::size_t>(count));
   if (count == 0) return;
   // A block without elements has the distance 0/0 for every run: no loop
