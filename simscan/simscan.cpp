@@ -182,7 +182,7 @@ void outputArray() {
   const std::ptrdiff_t slice = static_cast<std::ptrdiff_t>(h_blk) * w_blk;
   const auto height = static_cast<std::uint32_t>(h_win);
   for (std::int32_t r = 0; r < N2; ++r) {
-    const std::uint32_t p = patch_dist[r].second;
+    const std::uint32_t p = patch_dist[static_cast<std::size_t>(r)].second;
     const std::uint32_t row = p % height;
     const std::uint32_t col = p / height;
     idx_r[r] = static_cast<double>(row);

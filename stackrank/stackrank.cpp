@@ -153,7 +153,7 @@ void outputArray() {
   // An empty block copies nothing; its stack and output may have no data.
   if (slice == 0) return;
   for (std::int32_t k = 0; k < N2; ++k) {
-    const std::ptrdiff_t p = patch_dist[k].second;
+    const std::ptrdiff_t p = patch_dist[static_cast<std::size_t>(k)].second;
     std::copy_n(array3D_in + p * slice, slice, array3D_out + k * slice);
   }
 }
