@@ -1,6 +1,6 @@
 # make test   install what is missing, build, run every test (CTest)
 # make demo   install what is missing, build, run the denoising demo (IMAGE=path for another picture)
-# make bench  build and run the benchmarks
+# make bench  build and run the benchmarks (C++, then Octave when present)
 # make format         format every C++ file in place
 # make format-check   fail when a C++ file is not formatted
 BUILD ?= build
@@ -19,11 +19,16 @@ test: build
 demo: build
 	sh demo/run.sh $(BUILD) $(IMAGE)
 
+# BENCH_PIN="taskset -c 13" runs the benchmarks on one idle core.
+BENCH_PIN ?=
+
 bench: deps
-	tools/install-deps.sh libbenchmark-dev
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DPATCHMEX_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
-	$(BUILD)/bench/patchmex_bench
+	$(BENCH_PIN) $(BUILD)/bench/patchmex_bench
+	if command -v octave-cli >/dev/null && [ -f $(BUILD)/octave/simscan.mex ]; then \
+	  $(BENCH_PIN) octave-cli --norc --no-history --quiet --path $(BUILD)/octave --path bench \
+	    --eval octave_bench; fi
 
 deps:
 	tools/install-deps.sh

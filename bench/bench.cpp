@@ -373,16 +373,16 @@ void bench_stackrank(const StackCase& c) {
 
 // ---------------------------------------------------------------- copies
 
-// memcpy of the output's bytes into fresh memory (allocated zeroed for each
-// call, as the host allocates an output) and into memory touched before.
+// memcpy of the output's bytes into fresh memory (an array the host creates
+// for each call, as for an output) and into memory touched before.
 void add_memcpy(std::vector<Contender>& cs, std::size_t count) {
   auto src = std::make_shared<Values>(noise(count, 9));
   auto touched = std::make_shared<Values>(count, 1.0);
   cs.push_back({"memcpy, fresh", [=] {
-                  void* p = std::calloc(count, sizeof(double));
-                  std::memcpy(p, src->data(), count * sizeof(double));
-                  keep(p);
-                  std::free(p);
+                  standin::begin_call();
+                  mxArray* out = standin::create(standin::ClassId::Double, {count, 1});
+                  std::memcpy(mxGetPr(out), src->data(), count * sizeof(double));
+                  for (mxArray* a : standin::end_call()) standin::destroy(a);
                 }});
   cs.push_back({"memcpy, touched", [=] {
                   std::memcpy(touched->data(), src->data(), count * sizeof(double));
