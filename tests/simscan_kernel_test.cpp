@@ -125,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          Size{4, 4, 5, 5}, Size{1, 1, 7, 7}, Size{2, 2, 8, 8},
                                          Size{3, 3, 9, 9}, Size{8, 8, 4, 9}, Size{5, 1, 9, 4},
                                          Size{1, 6, 5, 17}, Size{4, 4, 13, 12}, Size{2, 5, 17, 3},
-                                         Size{7, 3, 3, 16}),
+                                         Size{7, 3, 3, 16}, Size{3, 3, 9, 3}, Size{1, 2, 4, 1},
+                                         Size{2, 2, 5, 2}),
                        ::testing::Values(Data::random, Data::ties, Data::special)),
     case_name);
 
