@@ -55,3 +55,42 @@ inline Path chosen() {
 }
 
 }  // namespace scoring
+
+#ifdef PATCHMEX_AVX2_PATH
+PATCHMEX_AVX2_BEGIN
+namespace scoring {
+
+// N independent sums of four lanes, each sum in a register of its own (an
+// array indexed in a loop would be kept in memory). Each lane adds its
+// squares one at a time in the order they are given: subtract, square, add,
+// each rounded to double, no fused multiply-add; so a lane's sum has the bits
+// of the plain path's sum for the same terms.
+template <int N>
+struct Sums {
+  __m256d sum;
+  Sums<N - 1> rest;
+
+  // Adds the squares of x(n) - r to sum n, for n = 0 .. N-1.
+  template <class Lanes>
+  void add(const Lanes& x, __m256d r, int n = 0) {
+    const __m256d d = _mm256_sub_pd(x(n), r);
+    sum = _mm256_add_pd(sum, _mm256_mul_pd(d, d));
+    if constexpr (N > 1) rest.add(x, r, n + 1);
+  }
+
+  // Calls put(n, m) for n = 0 .. N-1 with the four means of sum n, each
+  // divided by divisor in double and rounded to float.
+  template <class Put>
+  void put_means(__m256d divisor, const Put& put, int n = 0) const {
+    alignas(16) float m[4];
+    _mm_store_ps(m, _mm256_cvtpd_ps(_mm256_div_pd(sum, divisor)));
+    put(n, m);
+    if constexpr (N > 1) rest.put_means(divisor, put, n + 1);
+  }
+};
+template <>
+struct Sums<0> {};
+
+}  // namespace scoring
+PATCHMEX_AVX2_END
+#endif

@@ -84,50 +84,27 @@ void score_rows_plain(std::int32_t first, std::int32_t last) {
 #ifdef PATCHMEX_AVX2_PATH
 PATCHMEX_AVX2_BEGIN
 
-// C sums of 4 lanes, one per column offset, each in a register of its own
-// (an array indexed in a loop would be kept in memory).
-template <int C>
-struct Sums {
-  __m256d sum;
-  Sums<C - 1> rest;
-  // Adds the squared differences of the window at w, w + step, ... to r.
-  void add(const double* w, std::ptrdiff_t step, __m256d r) {
-    const __m256d d = _mm256_sub_pd(_mm256_loadu_pd(w), r);
-    sum = _mm256_add_pd(sum, _mm256_mul_pd(d, d));
-    rest.add(w + step, step, r);
-  }
-  void put_means(std::int32_t i, std::int32_t j, __m256d div) const {
-    alignas(16) float d[4];
-    _mm_store_ps(d, _mm256_cvtpd_ps(_mm256_div_pd(sum, div)));
-    for (int t = 0; t < 4; ++t) put(i + t, j, d[t]);
-    rest.put_means(i, j + 1, div);
-  }
-};
-template <>
-struct Sums<0> {
-  void add(const double*, std::ptrdiff_t, __m256d) {}
-  void put_means(std::int32_t, std::int32_t, __m256d) const {}
-};
-
 // The same sums for the 4 x C positions (i .. i+3, j .. j+C-1): the lanes of
 // one register hold 4 neighbouring row offsets, whose window elements are
 // contiguous, and C registers the neighbouring column offsets. Each lane is
-// one position's sum in exactly the plain path's order (k outer, l inner;
-// subtract, square, add; no fused multiply-add), so every bit is the same.
+// one position's sum in exactly the plain path's order (k outer, l inner),
+// so every bit is the same.
 template <int C>
 void tile_distances(std::int32_t i, std::int32_t j) {
   const std::ptrdiff_t step = h_win, ref_step = h_blk;
   const std::int32_t height = h_blk, width = w_blk;
   const double* win = search_window + i + j * step;
   const double* ref = ref_blk;
-  Sums<C> sums{};  // all zero
+  scoring::Sums<C> sums{};  // all zero
   for (std::int32_t k = 0; k < height; ++k, ++win, ++ref) {
     const double* w = win;
     const double* r = ref;
     for (std::int32_t l = 0; l < width; ++l, w += step, r += ref_step)
-      sums.add(w, step, _mm256_broadcast_sd(r));
+      sums.add([w, step](int c) { return _mm256_loadu_pd(w + c * step); }, _mm256_broadcast_sd(r));
   }
-  sums.put_means(i, j, _mm256_set1_pd(divisor()));
+  sums.put_means(_mm256_set1_pd(divisor()), [i, j](int c, const float* m) {
+    for (int t = 0; t < 4; ++t) put(i + t, j + c, m[t]);
+  });
 }
 
 void score_avx2() {

@@ -66,46 +66,31 @@ void score_runs_plain(std::int32_t first, std::int32_t last) {
 #ifdef PATCHMEX_AVX2_PATH
 PATCHMEX_AVX2_BEGIN
 
-// G sums of 4 lanes, each lane one run, each sum in a register of its own
-// (an array indexed in a loop would be kept in memory).
-template <int G>
-struct Sums {
-  __m256d sum;
-  Sums<G - 1> rest;
-  // Element e of the 4G runs from p on, runs slice elements apart, against r.
-  void add(const double* p, std::ptrdiff_t slice, __m256d r) {
-    const __m256d x = _mm256_set_pd(p[3 * slice], p[2 * slice], p[slice], p[0]);
-    const __m256d d = _mm256_sub_pd(x, r);
-    sum = _mm256_add_pd(sum, _mm256_mul_pd(d, d));
-    if constexpr (G > 1) rest.add(p + 4 * slice, slice, r);
-  }
-  void put_means(std::int32_t s, __m256d div) const {
-    alignas(16) float d[4];
-    _mm_store_ps(d, _mm256_cvtpd_ps(_mm256_div_pd(sum, div)));
-    for (int t = 0; t < 4; ++t) put(s + t, d[t]);
-    if constexpr (G > 1) rest.put_means(s + 4, div);
-  }
-};
-template <>
-struct Sums<0> {};
-
 // The same sums for runs s .. s + 4G - 1, the runs in the lanes: each lane
 // adds its run's squares in exactly the plain path's order (rows outer,
-// columns inner; subtract, square, add; no fused multiply-add), so every bit
-// is the same. The lanes are filled from four runs a slice apart.
+// columns inner), so every bit is the same. The lanes are filled from four
+// runs a slice apart.
 template <int G>
 void group_distances(std::int32_t s) {
   const std::ptrdiff_t slice = slice_elements(), height = h_blk;
   const std::int32_t width = w_blk;
   const double* first = array3D_in + s * slice;
-  Sums<G> sums{};  // all zero
+  scoring::Sums<G> sums{};  // all zero
   for (std::ptrdiff_t i = 0; i < height; ++i) {
     for (std::int32_t j = 0; j < width; ++j) {
       const std::ptrdiff_t e = j * height + i;
-      sums.add(first + e, slice, _mm256_broadcast_sd(ref_blk + e));
+      const double* p = first + e;
+      sums.add(
+          [p, slice](int g) {
+            const double* q = p + 4 * g * slice;
+            return _mm256_set_pd(q[3 * slice], q[2 * slice], q[slice], q[0]);
+          },
+          _mm256_broadcast_sd(ref_blk + e));
     }
   }
-  sums.put_means(s, _mm256_set1_pd(static_cast<double>(slice)));
+  sums.put_means(_mm256_set1_pd(static_cast<double>(slice)), [s](int g, const float* m) {
+    for (int t = 0; t < 4; ++t) put(s + 4 * g + t, m[t]);
+  });
 }
 
 void score_avx2() {
