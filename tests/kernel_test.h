@@ -95,6 +95,25 @@ inline ::testing::AssertionResult same_candidates(const ranking::CandidateList& 
   return ::testing::AssertionSuccess();
 }
 
+// Compares every fast path's candidates with the plain path's, and returns
+// the plain ones. K gives candidates(path) for one fixed input.
+template <class K>
+ranking::CandidateList expect_paths_agree(const K& kernel) {
+  const ranking::CandidateList plain = kernel.candidates(scoring::Path::plain);
+  for (scoring::Path p : fast_paths())
+    EXPECT_TRUE(same_candidates(kernel.candidates(p), plain)) << scoring::name(p);
+  return plain;
+}
+
+// A module's path, set when it was loaded: the plain one when forced, AVX2
+// otherwise where the processor has it.
+inline void expect_chosen_at_load(scoring::Path loaded) {
+  EXPECT_EQ(loaded, scoring::chosen());
+  if (scoring::plain_forced()) {
+    EXPECT_EQ(loaded, scoring::Path::plain);
+  }
+}
+
 // Bit patterns of doubles, for outputs copied bit for bit.
 inline std::vector<std::uint64_t> bits(const Values& v) {
   std::vector<std::uint64_t> b(v.size());

@@ -101,9 +101,7 @@ TEST_P(SimscanKernel, PlainPathGivesTheLiteralDistances) {
 
 TEST_P(SimscanKernel, EveryPathGivesThePlainCandidates) {
   const Scan s(GetParam());
-  const ranking::CandidateList plain = s.candidates(scoring::Path::plain);
-  for (scoring::Path p : kerneltest::fast_paths())
-    EXPECT_TRUE(kerneltest::same_candidates(s.candidates(p), plain)) << scoring::name(p);
+  kerneltest::expect_paths_agree(s);
 }
 
 TEST_P(SimscanKernel, EveryPathGivesThePlainOutputs) {
@@ -143,11 +141,9 @@ TEST(SimscanKernelRounding, SquaresAreRoundedBeforeTheAdd) {
   Scan s(Case{z, Data::random});
   s.ref = ref;
   s.win = win;
-  const ranking::CandidateList plain = s.candidates(scoring::Path::plain);
+  const ranking::CandidateList plain = kerneltest::expect_paths_agree(s);
   for (int i = 0; i < h_win; ++i)
     EXPECT_EQ(plain[static_cast<std::size_t>(i * 8)].first, kerneltest::kRoundedSquaresDistance);
-  for (scoring::Path p : kerneltest::fast_paths())
-    EXPECT_TRUE(kerneltest::same_candidates(s.candidates(p), plain)) << scoring::name(p);
   simscan::scoring_path = scoring::chosen();
 }
 
@@ -164,20 +160,15 @@ TEST(SimscanKernelRounding, SquaresAreAddedRowByRow) {
     for (int k = 0; k < 2; ++k)
       s.win[static_cast<std::size_t>(k + l * z.h_win())] =
           block[static_cast<std::size_t>(k + 2 * l)];
-  const ranking::CandidateList plain = s.candidates(scoring::Path::plain);
+  const ranking::CandidateList plain = kerneltest::expect_paths_agree(s);
   EXPECT_EQ(plain[0].first, 0.25f + std::ldexp(1.0f, -25));
-  for (scoring::Path p : kerneltest::fast_paths())
-    EXPECT_TRUE(kerneltest::same_candidates(s.candidates(p), plain)) << scoring::name(p);
   simscan::scoring_path = scoring::chosen();
 }
 
 // The process takes the plain path when told to, and AVX2 otherwise where
 // the processor has it.
 TEST(SimscanPath, ChosenAtLoad) {
-  EXPECT_EQ(simscan::scoring_path, scoring::chosen());
-  if (scoring::plain_forced()) {
-    EXPECT_EQ(simscan::scoring_path, scoring::Path::plain);
-  }
+  kerneltest::expect_chosen_at_load(simscan::scoring_path);
 }
 
 }  // namespace

@@ -86,9 +86,7 @@ TEST_P(StackrankKernel, PlainPathGivesTheLiteralDistances) {
 
 TEST_P(StackrankKernel, EveryPathGivesThePlainCandidates) {
   const Stack s(GetParam());
-  const ranking::CandidateList plain = s.candidates(scoring::Path::plain);
-  for (scoring::Path p : kerneltest::fast_paths())
-    EXPECT_TRUE(kerneltest::same_candidates(s.candidates(p), plain)) << scoring::name(p);
+  kerneltest::expect_paths_agree(s);
 }
 
 TEST_P(StackrankKernel, EveryPathGivesThePlainOutputs) {
@@ -118,18 +116,13 @@ TEST(StackrankKernelRounding, SquaresAreRoundedBeforeTheAdd) {
   s.ref.assign(8, 0.0);
   s.stack.clear();
   for (int r = 0; r < 9; ++r) s.stack.insert(s.stack.end(), block.begin(), block.end());
-  const ranking::CandidateList plain = s.candidates(scoring::Path::plain);
+  const ranking::CandidateList plain = kerneltest::expect_paths_agree(s);
   for (const ranking::Candidate& c : plain) EXPECT_EQ(c.first, kerneltest::kRoundedSquaresDistance);
-  for (scoring::Path p : kerneltest::fast_paths())
-    EXPECT_TRUE(kerneltest::same_candidates(s.candidates(p), plain)) << scoring::name(p);
   stackrank::scoring_path = scoring::chosen();
 }
 
 TEST(StackrankPath, ChosenAtLoad) {
-  EXPECT_EQ(stackrank::scoring_path, scoring::chosen());
-  if (scoring::plain_forced()) {
-    EXPECT_EQ(stackrank::scoring_path, scoring::Path::plain);
-  }
+  kerneltest::expect_chosen_at_load(stackrank::scoring_path);
 }
 
 }  // namespace
