@@ -70,11 +70,11 @@ void position_distances(std::int32_t i, std::int32_t j) {
   for (int g = 0; g < G; ++g) put(i, j + g, static_cast<float>(sum[g] / divisor()));
 }
 
-// The plain path for row offsets [first, last).
-void score_rows_plain(std::int32_t first, std::int32_t last) {
+// The plain path.
+void score_plain() {
   constexpr int kGroup = 8;
-  const std::int32_t j_count = col_offsets();
-  for (std::int32_t i = first; i < last; ++i) {
+  const std::int32_t i_count = row_offsets(), j_count = col_offsets();
+  for (std::int32_t i = 0; i < i_count; ++i) {
     std::int32_t j = 0;
     for (; j <= j_count - kGroup; j += kGroup) position_distances<kGroup>(i, j);
     for (; j < j_count; ++j) position_distances<1>(i, j);
@@ -109,7 +109,7 @@ void tile_distances(std::int32_t i, std::int32_t j) {
 
 void score_avx2() {
   const std::int32_t i_count = row_offsets(), j_count = col_offsets();
-  if (i_count < 4) return score_rows_plain(0, i_count);
+  if (i_count < 4) return score_plain();
   // A last group of fewer than 4 row offsets is scored as the 4 ending at the
   // last one: the positions scored twice get the same bits both times.
   for (std::int32_t i = 0;; i += 4) {
@@ -146,7 +146,7 @@ void score_positions() {
 #ifdef PATCHMEX_AVX2_PATH
   if (scoring_path == scoring::Path::avx2) return score_avx2();
 #endif
-  score_rows_plain(0, i_count);
+  score_plain();
 }
 
 void block_matching() {

@@ -55,12 +55,12 @@ void run_distances(std::int32_t s) {
   for (int g = 0; g < G; ++g) put(s + g, static_cast<float>(sum[g] / divisor));
 }
 
-// The plain path for runs [first, last).
-void score_runs_plain(std::int32_t first, std::int32_t last) {
+// The plain path.
+void score_plain() {
   constexpr int kGroup = 8;
-  std::int32_t s = first;
-  for (; s <= last - kGroup; s += kGroup) run_distances<kGroup>(s);
-  for (; s < last; ++s) run_distances<1>(s);
+  std::int32_t s = 0;
+  for (; s <= d_array - kGroup; s += kGroup) run_distances<kGroup>(s);
+  for (; s < d_array; ++s) run_distances<1>(s);
 }
 
 #ifdef PATCHMEX_AVX2_PATH
@@ -96,7 +96,7 @@ void group_distances(std::int32_t s) {
 void score_avx2() {
   constexpr int kGroups = 2;
   const std::int32_t count = d_array;
-  if (count < 4) return score_runs_plain(0, count);
+  if (count < 4) return score_plain();
   std::int32_t s = 0;
   for (; s <= count - 4 * kGroups; s += 4 * kGroups) group_distances<kGroups>(s);
   // The last runs as the 4 ending at the last one: a run scored twice gets
@@ -124,7 +124,7 @@ void score_runs() {
 #ifdef PATCHMEX_AVX2_PATH
   if (scoring_path == scoring::Path::avx2) return score_avx2();
 #endif
-  score_runs_plain(0, count);
+  score_plain();
 }
 
 void array_sorting() {
