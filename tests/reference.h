@@ -35,8 +35,9 @@ inline std::vector<float> window_distances(const double* ref, int h_blk, int w_b
   std::vector<float> out;
   for (int i = 0; i + h_blk <= h_win; ++i) {
     for (int j = 0; j + w_blk <= w_win; ++j) {
+      // A block without elements reads nothing; its offsets may lie past the window.
       const double* at =
-          win == nullptr ? nullptr : win + i + static_cast<std::ptrdiff_t>(j) * h_win;
+          h_blk == 0 || w_blk == 0 ? nullptr : win + i + static_cast<std::ptrdiff_t>(j) * h_win;
       out.push_back(block_distance(ref, h_blk, w_blk, at, h_win));
     }
   }
