@@ -124,7 +124,9 @@ INSTANTIATE_TEST_SUITE_P(
                                          Size{3, 3, 9, 9}, Size{8, 8, 4, 9}, Size{5, 1, 9, 4},
                                          Size{1, 6, 5, 17}, Size{4, 4, 13, 12}, Size{2, 5, 17, 3},
                                          Size{7, 3, 3, 16}, Size{3, 3, 9, 3}, Size{1, 2, 4, 1},
-                                         Size{2, 2, 5, 2}),
+                                         Size{2, 2, 5, 2},
+                                         // Blocks without elements: every distance NaN.
+                                         Size{0, 2, 5, 3}, Size{3, 0, 4, 9}),
                        ::testing::Values(Data::random, Data::ties, Data::special)),
     case_name);
 

@@ -101,11 +101,13 @@ TEST_P(StackrankKernel, EveryPathGivesThePlainOutputs) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, StackrankKernel,
-    ::testing::Combine(::testing::Values(Size{1, 1, 1}, Size{2, 2, 3}, Size{3, 1, 4}, Size{1, 3, 5},
-                                         Size{4, 4, 7}, Size{2, 3, 8}, Size{8, 8, 9},
-                                         Size{5, 2, 12}, Size{3, 3, 13}, Size{6, 1, 16},
-                                         Size{2, 7, 17}, Size{16, 16, 21}),
-                       ::testing::Values(Data::random, Data::ties, Data::special)),
+    ::testing::Combine(
+        ::testing::Values(Size{1, 1, 1}, Size{2, 2, 3}, Size{3, 1, 4}, Size{1, 3, 5}, Size{4, 4, 7},
+                          Size{2, 3, 8}, Size{8, 8, 9}, Size{5, 2, 12}, Size{3, 3, 13},
+                          Size{6, 1, 16}, Size{2, 7, 17}, Size{16, 16, 21},
+                          // Blocks without elements: every distance NaN, no data to read.
+                          Size{0, 4, 6}, Size{2, 0, 9}),
+        ::testing::Values(Data::random, Data::ties, Data::special)),
     case_name);
 
 // Nine runs holding the block of kerneltest: two registers of four, and one
