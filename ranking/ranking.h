@@ -11,9 +11,8 @@ namespace ranking {
 // (distance, position). The position's meaning belongs to the caller.
 using Candidate = std::pair<float, std::uint32_t>;
 
-// Sized by each scan to its number of candidates, every entry then written;
-// resize keeps the storage, so a call allocates only when it needs more
-// entries than any earlier call of the module.
+// Emptied with clear() so its storage is reused from call to call; grows by
+// push_back, which doubles the capacity starting at one entry.
 using CandidateList = std::vector<Candidate>;
 
 // True exactly when a's distance is less than b's (false on equality and on

@@ -33,12 +33,12 @@ std::int32_t col_offsets() {
   return w_win >= w_blk ? w_win - w_blk + 1 : 0;
 }
 
-// Candidate of position (i, j) at its place in entry order: row offsets
-// outer, column offsets inner. This order decides the order among equal
-// distances.
+// The distance of position (i, j), whose candidate the scan has appended at
+// its place in entry order.
 void put(std::int32_t i, std::int32_t j, float d) {
   patch_dist[static_cast<std::size_t>(i) * static_cast<std::size_t>(col_offsets()) +
-             static_cast<std::size_t>(j)] = {d, static_cast<std::uint32_t>(i + j * h_win)};
+             static_cast<std::size_t>(j)]
+      .first = d;
 }
 
 // The divisor h_blk * w_blk, a 32-bit product below 2^31 for every window of
@@ -132,17 +132,18 @@ PATCHMEX_AVX2_END
 
 void score_positions() {
   const std::int32_t i_count = row_offsets(), j_count = col_offsets();
-  // Every entry is written below, so only entries past the last call's count
-  // need to be made; the storage is kept from call to call.
-  patch_dist.resize(static_cast<std::size_t>(i_count) * static_cast<std::size_t>(j_count));
-  if (patch_dist.empty()) return;
-  // A block without elements has the distance 0/0 at every position: no loop
-  // over its rows, and no address formed in a window that may have no data.
-  if (h_blk == 0 || w_blk == 0) {
-    for (std::int32_t i = 0; i < i_count; ++i)
-      for (std::int32_t j = 0; j < j_count; ++j) put(i, j, std::numeric_limits<float>::quiet_NaN());
-    return;
-  }
+  // One candidate per position in entry order, row offsets outer, column
+  // offsets inner (this order decides the order among equal distances), each
+  // with the distance 0/0 that a block without elements has; the paths then
+  // write the distances in place, in whatever order they score.
+  patch_dist.clear();
+  for (std::int32_t i = 0; i < i_count; ++i)
+    for (std::int32_t j = 0; j < j_count; ++j)
+      patch_dist.emplace_back(std::numeric_limits<float>::quiet_NaN(),
+                              static_cast<std::uint32_t>(i + j * h_win));
+  // Without elements there is nothing to score, and no address is formed in
+  // a window that may have no data.
+  if (patch_dist.size() == 0 || h_blk == 0 || w_blk == 0) return;
 #ifdef PATCHMEX_AVX2_PATH
   if (scoring_path == scoring::Path::avx2) return score_avx2();
 #endif
@@ -214,10 +215,9 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
   search_window = mxGetPr(prhs[kSearchWindow]);
   // Elements and positions must both stay below 2^31; a block without rows or
   // columns has more positions than the window has elements.
-  const std::int64_t row_offsets = std::int64_t{h_win} - h_blk + 1,
-                     col_offsets = std::int64_t{w_win} - w_blk + 1;
+  const std::int64_t rows = std::int64_t{h_win} - h_blk + 1, cols = std::int64_t{w_win} - w_blk + 1;
   if (!entry::fits_extent(std::int64_t{h_win} * w_win) ||
-      (row_offsets > 0 && col_offsets > 0 && !entry::fits_extent(row_offsets * col_offsets)))
+      (rows > 0 && cols > 0 && !entry::fits_extent(rows * cols)))
     mexErrMsgTxt("search_window is too large.");
   // Positions would exist, but decoding them divides by the row count.
   if (h_win == 0 && h_blk == 0 && w_win >= w_blk)

@@ -28,8 +28,9 @@ std::ptrdiff_t slice_elements() {
   return static_cast<std::ptrdiff_t>(h_blk) * w_blk;
 }
 
+// The distance of run s, whose candidate the scan has appended.
 void put(std::int32_t s, float d) {
-  patch_dist[static_cast<std::size_t>(s)] = {d, static_cast<std::uint32_t>(s)};
+  patch_dist[static_cast<std::size_t>(s)].first = d;
 }
 
 // Mean squared differences of G consecutive runs to the reference block. Each
@@ -110,17 +111,14 @@ PATCHMEX_AVX2_END
 }  // namespace
 
 void score_runs() {
-  const std::int32_t count = d_array > 0 ? d_array : 0;
-  // Every entry is written below, so only entries past the last call's count
-  // need to be made; the storage is kept from call to call.
-  patch_dist.resize(static_cast<std::size_t>(count));
-  if (count == 0) return;
-  // A block without elements has the distance 0/0 for every run: no loop
-  // over its rows, and no address formed in a stack that may have no data.
-  if (slice_elements() == 0) {
-    for (std::int32_t s = 0; s < count; ++s) put(s, std::numeric_limits<float>::quiet_NaN());
-    return;
-  }
+  // One candidate per run in run order, each with the distance 0/0 that a
+  // block without elements has; the paths then write the distances in place.
+  patch_dist.clear();
+  for (std::int32_t s = 0; s < d_array; ++s)
+    patch_dist.emplace_back(std::numeric_limits<float>::quiet_NaN(), static_cast<std::uint32_t>(s));
+  // Without elements there is nothing to score, and no address is formed in
+  // a stack that may have no data.
+  if (patch_dist.size() == 0 || slice_elements() == 0) return;
 #ifdef PATCHMEX_AVX2_PATH
   if (scoring_path == scoring::Path::avx2) return score_avx2();
 #endif
