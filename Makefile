@@ -1,6 +1,6 @@
 # make test   install what is missing, build, run every test (CTest)
 # make demo   install what is missing, build, run the denoising demo (IMAGE=path for another picture)
-# make bench  build and run the benchmarks (C++, then Octave when present)
+# make bench  build and run the benchmarks
 # make format         format every C++ file in place
 # make format-check   fail when a C++ file is not formatted
 BUILD ?= build
