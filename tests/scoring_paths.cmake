@@ -23,9 +23,18 @@ patchmex_add_kernel_test(simscan_kernel_test simscan RANKING)
 patchmex_add_kernel_test(stackrank_kernel_test stackrank RANKING)
 patchmex_add_kernel_test(vecshift_kernel_test vecshift)
 
+# The Huge tests carry the label huge, as the others do (ctest -LE huge leaves
+# them out); filtered discovery needs CMake 3.22.
 if(NOT CMAKE_CROSSCOMPILING)
   foreach(exe simscan_test stackrank_test simscan_kernel_test stackrank_kernel_test)
-    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 TEST_PREFIX plain.
-      PROPERTIES ENVIRONMENT PATCHMEX_FORCE_SCALAR=1)
+    if(CMAKE_VERSION VERSION_LESS 3.22)
+      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 TEST_PREFIX plain.
+        PROPERTIES ENVIRONMENT PATCHMEX_FORCE_SCALAR=1)
+    else()
+      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 TEST_PREFIX plain. TEST_FILTER -*Huge*
+        PROPERTIES ENVIRONMENT PATCHMEX_FORCE_SCALAR=1)
+      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 TEST_PREFIX plain. TEST_FILTER *Huge*
+        PROPERTIES ENVIRONMENT PATCHMEX_FORCE_SCALAR=1 LABELS huge)
+    endif()
   endforeach()
 endif()
