@@ -77,11 +77,16 @@ sanitize: deps
 	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --no-tests=error -j $(JOBS) \
 	  -E StackIsAddressedIn64Bits
 
+# BENCH_PIN="taskset -c 13" runs the benchmarks on one idle core.
+BENCH_PIN ?=
+
 bench: deps
-	tools/install-deps.sh libbenchmark-dev
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DPATCHMEX_BENCH=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
-	$(BUILD)/bench/patchmex_bench
+	$(BENCH_PIN) $(BUILD)/bench/patchmex_bench
+	if command -v octave-cli >/dev/null && [ -f $(BUILD)/octave/simscan.mex ]; then \
+	  $(BENCH_PIN) octave-cli --norc --no-history --quiet --path $(BUILD)/octave --path bench \
+	    --eval octave_bench; fi
 
 package: build
 	cmake --build $(BUILD) --target patchmex_package

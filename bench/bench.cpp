@@ -1,231 +1,525 @@
-// Benchmarks of the shipped modules, each against a baseline: the obvious
-// loop computing the same result, timed in the same process. The closing
-// table gives module time / baseline time for each case.
-#include <benchmark/benchmark.h>
+// Benchmarks of the shipped modules, called through the stand-in host, each
+// against what a user would use instead, all timed in the same process.
+//
+// Contenders of a case run in interleaved rounds: in each round every
+// contender runs one batch of calls, the order rotated from round to round,
+// and a contender's time is the median of its rounds. A slower or faster
+// phase of the machine then falls on every contender alike, so the ratios
+// hold from run to run even where the absolute times do not.
+//
+// Pin it to one idle core for steady figures: taskset -c 13 build/bench/patchmex_bench
+#include <dlfcn.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
+#ifdef PATCHMEX_BENCH_OPENCV
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+#endif
+
 #include "host/standin/mexcall.h"
+#include "ranking/scoring_path.h"
+#include "tests/reference.h"
 
 namespace {
 
 using mexcall::Array;
+using Values = std::vector<double>;
+using Clock = std::chrono::steady_clock;
 
-const mexcall::Module& module(const char* name) {
+constexpr int kRounds = 31;
+constexpr double kBatchSeconds = 2e-3;
+
+// Keeps a result alive so that the work producing it is not optimized away.
+template <class T>
+void keep(const T& value) {
+  asm volatile("" : : "g"(&value) : "memory");
+}
+
+// ---------------------------------------------------------------- modules
+
+// The shipped module, or a copy of it loaded with the plain path forced: the
+// path is chosen when a module is loaded, and loading the same file twice
+// would give the same module.
+const mexcall::Module& module(const std::string& name, scoring::Path path = scoring::chosen()) {
   static std::map<std::string, std::unique_ptr<mexcall::Module>> loaded;
-  auto& m = loaded[name];
-  if (!m) m = std::make_unique<mexcall::Module>(PATCHMEX_MATLAB_DIR, name);
+  const std::string key = name + "/" + scoring::name(path);
+  std::unique_ptr<mexcall::Module>& m = loaded[key];
+  if (m) return *m;
+  if (path == scoring::Path::plain) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / "patchmex_bench_plain";
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(std::string(PATCHMEX_MATLAB_DIR) + "/" + name + ".mexa64",
+                               dir / (name + ".mexa64"),
+                               std::filesystem::copy_options::overwrite_existing);
+    setenv("PATCHMEX_FORCE_SCALAR", "1", 1);
+    m = std::make_unique<mexcall::Module>(dir.string(), name);
+    unsetenv("PATCHMEX_FORCE_SCALAR");
+  } else {
+    m = std::make_unique<mexcall::Module>(PATCHMEX_MATLAB_DIR, name);
+  }
   return *m;
 }
 
-std::vector<double> noise(std::size_t n, unsigned seed) {
+// The module paths worth timing: the chosen one, and the plain one when it differs.
+std::vector<scoring::Path> module_paths() {
+  std::vector<scoring::Path> paths = {scoring::chosen()};
+  if (paths[0] != scoring::Path::plain) paths.push_back(scoring::Path::plain);
+  return paths;
+}
+
+std::string module_label(scoring::Path p) {
+  return std::string("module (") + scoring::name(p) + ")";
+}
+
+// ---------------------------------------------------------------- timing
+
+struct Contender {
+  std::string name;
+  std::function<void()> run;  // one call
+  double seconds = 0;         // median time of one call
+};
+
+void race(std::vector<Contender>& cs) {
+  // Calls per batch: enough for about kBatchSeconds each.
+  std::vector<long> reps(cs.size());
+  for (std::size_t c = 0; c < cs.size(); ++c) {
+    long n = 1;
+    for (;;) {
+      const auto t0 = Clock::now();
+      for (long k = 0; k < n; ++k) cs[c].run();
+      const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+      if (s >= kBatchSeconds / 4) {
+        reps[c] = std::max(1L, static_cast<long>(static_cast<double>(n) * kBatchSeconds / s));
+        break;
+      }
+      n *= 2;
+    }
+  }
+  std::vector<std::vector<double>> times(cs.size());
+  for (int round = 0; round < kRounds; ++round) {
+    for (std::size_t o = 0; o < cs.size(); ++o) {
+      const std::size_t c = (o + static_cast<std::size_t>(round)) % cs.size();
+      const auto t0 = Clock::now();
+      for (long k = 0; k < reps[c]; ++k) cs[c].run();
+      const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+      times[c].push_back(s / static_cast<double>(reps[c]));
+    }
+  }
+  for (std::size_t c = 0; c < cs.size(); ++c) {
+    std::vector<double>& t = times[c];
+    std::nth_element(t.begin(), t.begin() + kRounds / 2, t.end());
+    cs[c].seconds = t[kRounds / 2];
+  }
+}
+
+// Prints one case: each contender's time and its speed-up over each baseline
+// (baseline time / contender time; above 1 is faster than the baseline).
+void report(const std::string& title, const std::vector<Contender>& cs,
+            const std::vector<std::string>& baselines) {
+  std::printf("\n| %s | µs |", title.c_str());
+  for (const std::string& b : baselines) std::printf(" × %s |", b.c_str());
+  std::printf("\n|---|---:|");
+  for (std::size_t b = 0; b < baselines.size(); ++b) std::printf("---:|");
+  std::printf("\n");
+  for (const Contender& c : cs) {
+    std::printf("| %s | %.2f |", c.name.c_str(), c.seconds * 1e6);
+    for (const std::string& b : baselines) {
+      const auto base =
+          std::find_if(cs.begin(), cs.end(), [&](const Contender& x) { return x.name == b; });
+      if (base == cs.end() || base->name == c.name)
+        std::printf(" |");
+      else
+        std::printf(" %.2f |", base->seconds / c.seconds);
+    }
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+}
+
+// ---------------------------------------------------------------- data
+
+Values noise(std::size_t n, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> v(0.0, 255.0);
-  std::vector<double> out(n);
+  Values out(n);
   for (double& x : out) x = v(rng);
   return out;
 }
 
-// A block-matching step as a denoiser makes it: block b x b, window w x w.
+// A smooth picture plus noise, h x w, column-major, on a 0-255 scale.
+Values picture(int h, int w, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::normal_distribution<double> grain(0.0, 10.0);
+  Values out(static_cast<std::size_t>(h) * static_cast<std::size_t>(w));
+  for (int j = 0; j < w; ++j)
+    for (int i = 0; i < h; ++i)
+      out[static_cast<std::size_t>(i + j * h)] = 128 + 60 * std::sin(i / 7.0) * std::cos(j / 11.0) +
+                                                 30 * std::sin((i + j) / 17.0) + grain(rng);
+  return out;
+}
+
+// The b x b block of x (h rows) at (i, j).
+Values block_of(const Values& x, int h, int b, int i, int j) {
+  Values out;
+  for (int l = 0; l < b; ++l)
+    for (int k = 0; k < b; ++k) out.push_back(x[static_cast<std::size_t>((i + k) + (j + l) * h)]);
+  return out;
+}
+
+// ---------------------------------------------------------------- simscan
+
+#ifdef PATCHMEX_AVX2_PATH
+PATCHMEX_AVX2_BEGIN
+// One subtract, square and add of four lanes into sum, from a register that
+// the compiler must take as fresh each time, as a load would give.
+#define PATCHMEX_FLOOR_STEP(w, sum) \
+  asm("" : "+x"(w));                \
+  d = _mm256_sub_pd(w, r);          \
+  sum = _mm256_add_pd(sum, _mm256_mul_pd(d, d))
+
+// The arithmetic alone: one subtract, square and add per position and block
+// element, four positions to a register, from registers, with eight
+// independent sums to keep every unit busy. No scan can be faster.
+void arithmetic_floor(long position_elements) {
+  const __m256d r = _mm256_set1_pd(1.5);
+  __m256d w0 = _mm256_set1_pd(0), w1 = _mm256_set1_pd(1), w2 = _mm256_set1_pd(2),
+          w3 = _mm256_set1_pd(3), w4 = _mm256_set1_pd(4), w5 = _mm256_set1_pd(5),
+          w6 = _mm256_set1_pd(6), w7 = _mm256_set1_pd(7);
+  __m256d s0 = w0, s1 = w0, s2 = w0, s3 = w0, s4 = w0, s5 = w0, s6 = w0, s7 = w0, d;
+  for (long n = 0; n < position_elements / 32; ++n) {
+    PATCHMEX_FLOOR_STEP(w0, s0);
+    PATCHMEX_FLOOR_STEP(w1, s1);
+    PATCHMEX_FLOOR_STEP(w2, s2);
+    PATCHMEX_FLOOR_STEP(w3, s3);
+    PATCHMEX_FLOOR_STEP(w4, s4);
+    PATCHMEX_FLOOR_STEP(w5, s5);
+    PATCHMEX_FLOOR_STEP(w6, s6);
+    PATCHMEX_FLOOR_STEP(w7, s7);
+  }
+  keep(_mm256_add_pd(_mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3)),
+                     _mm256_add_pd(_mm256_add_pd(s4, s5), _mm256_add_pd(s6, s7))));
+}
+#undef PATCHMEX_FLOOR_STEP
+PATCHMEX_AVX2_END
+#endif
+
 struct ScanCase {
   int b, w, n2;
+  bool image;
 };
-const ScanCase kScanCases[] = {{8, 39, 16}, {4, 21, 16}, {8, 71, 32}};
 
-void simscan_module(benchmark::State& state, ScanCase c) {
-  const Array ref = Array::matrix(c.b, c.b, noise(c.b * c.b, 1));
-  const Array win = Array::matrix(c.w, c.w, noise(c.w * c.w, 2));
-  const Array n2 = Array::scalar(c.n2), tau = Array::scalar(0);
-  const mexcall::Module& m = module("simscan");
-  for (auto _ : state) {
-    mexcall::Result r = m.call(3, {&ref, &win, &n2, &tau});
-    benchmark::DoNotOptimize(r.outputs[0].get());
+std::string label(const ScanCase& c) {
+  return "simscan " + std::to_string(c.b) + "×" + std::to_string(c.b) + " in " +
+         std::to_string(c.w) + "×" + std::to_string(c.w) + ", N2 = " + std::to_string(c.n2) +
+         (c.image ? ", picture" : ", random");
+}
+
+// The full job done plainly: every distance by the literal loop, a partial
+// sort for the best N2, their blocks gathered.
+void literal_scan(const Values& ref, const Values& win, const ScanCase& c, Values& blocks) {
+  const std::vector<float> d =
+      reference::window_distances(ref.data(), c.b, c.b, win.data(), c.w, c.w);
+  const int across = c.w - c.b + 1;
+  std::vector<std::pair<float, int>> all(d.size());
+  for (std::size_t k = 0; k < d.size(); ++k) all[k] = {d[k], static_cast<int>(k)};
+  const int n = std::min<int>(c.n2, static_cast<int>(all.size()));
+  std::partial_sort(all.begin(), all.begin() + n, all.end());
+  for (int r = 0; r < n; ++r) {
+    const int i = all[r].second / across, j = all[r].second % across;
+    for (int l = 0; l < c.b; ++l)
+      std::copy_n(&win[static_cast<std::size_t>(i + (j + l) * c.w)], c.b,
+                  &blocks[static_cast<std::size_t>((r * c.b + l) * c.b)]);
   }
 }
 
-// Scores every position one at a time, then sorts the lot.
-void simscan_baseline(benchmark::State& state, ScanCase c) {
-  const std::vector<double> ref = noise(c.b * c.b, 1), win = noise(c.w * c.w, 2);
-  std::vector<std::pair<float, int>> d;
-  std::vector<double> blocks(c.b * c.b * c.n2);
-  for (auto _ : state) {
-    d.clear();
-    for (int i = 0; i + c.b <= c.w; ++i)
-      for (int j = 0; j + c.b <= c.w; ++j) {
-        double sum = 0;
-        for (int k = 0; k < c.b; ++k)
-          for (int l = 0; l < c.b; ++l) {
-            const double e = win[(i + k) + (j + l) * c.w] - ref[k + l * c.b];
-            sum += e * e;
-          }
-        d.emplace_back(static_cast<float>(sum / (c.b * c.b)), i + j * c.w);
-      }
-    std::partial_sort(d.begin(), d.begin() + c.n2, d.end());
-    for (int r = 0; r < c.n2; ++r)
-      for (int l = 0; l < c.b; ++l)
-        std::copy_n(&win[d[r].second + l * c.w], c.b, &blocks[(r * c.b + l) * c.b]);
-    benchmark::DoNotOptimize(blocks.data());
+void bench_simscan(const ScanCase& c) {
+  const Values win = c.image ? picture(c.w, c.w, 2) : noise(static_cast<std::size_t>(c.w * c.w), 2);
+  const Values ref = c.image ? block_of(win, c.w, c.b, c.w / 3, c.w / 2)
+                             : noise(static_cast<std::size_t>(c.b * c.b), 1);
+  const auto ref_a = std::make_shared<Array>(Array::matrix(c.b, c.b, ref));
+  const auto win_a = std::make_shared<Array>(Array::matrix(c.w, c.w, win));
+  const auto n2 = std::make_shared<Array>(Array::scalar(c.n2));
+  const auto tau = std::make_shared<Array>(Array::scalar(0));
+  auto blocks = std::make_shared<Values>(static_cast<std::size_t>(c.b * c.b * c.n2));
+
+  std::vector<Contender> cs;
+  cs.push_back({"literal loop", [=] {
+                  literal_scan(ref, win, c, *blocks);
+                  keep(blocks->data());
+                }});
+  for (scoring::Path p : module_paths()) {
+    const mexcall::Module& m = module("simscan", p);
+    cs.push_back({module_label(p), [=, &m] {
+                    mexcall::Result r = m.call(3, {ref_a.get(), win_a.get(), n2.get(), tau.get()});
+                    keep(r.outputs[0].get());
+                  }});
   }
+#ifdef PATCHMEX_BENCH_OPENCV
+  {
+    auto win32 = std::make_shared<cv::Mat>();
+    auto ref32 = std::make_shared<cv::Mat>();
+    // cv::Mat is row-major: the transposes hold the same pixels.
+    cv::Mat(c.w, c.w, CV_64F, const_cast<double*>(win.data())).convertTo(*win32, CV_32F);
+    cv::Mat(c.b, c.b, CV_64F, const_cast<double*>(ref.data())).convertTo(*ref32, CV_32F);
+    auto result = std::make_shared<cv::Mat>();
+    auto order = std::make_shared<std::vector<std::pair<float, int>>>();
+    cs.push_back({"OpenCV", [=] {
+                    cv::matchTemplate(*win32, *ref32, *result, cv::TM_SQDIFF);
+                    order->clear();
+                    for (int y = 0; y < result->rows; ++y)
+                      for (int x = 0; x < result->cols; ++x)
+                        order->emplace_back(result->at<float>(y, x), y * result->cols + x);
+                    const int n = std::min<int>(c.n2, static_cast<int>(order->size()));
+                    std::partial_sort(order->begin(), order->begin() + n, order->end());
+                    const int across = result->cols;
+                    for (int r = 0; r < n; ++r) {
+                      const int j = (*order)[r].second / across, i = (*order)[r].second % across;
+                      for (int l = 0; l < c.b; ++l)
+                        std::copy_n(&win[static_cast<std::size_t>(i + (j + l) * c.w)], c.b,
+                                    &(*blocks)[static_cast<std::size_t>((r * c.b + l) * c.b)]);
+                    }
+                    keep(blocks->data());
+                  }});
+  }
+#endif
+#ifdef PATCHMEX_AVX2_PATH
+  if (scoring::available(scoring::Path::avx2)) {
+    const long count = static_cast<long>(c.w - c.b + 1) * (c.w - c.b + 1) * c.b * c.b;
+    cs.push_back({"arithmetic floor", [=] { arithmetic_floor(count); }});
+  }
+#endif
+  race(cs);
+  report(label(c), cs, {"literal loop", "OpenCV", "arithmetic floor"});
 }
 
-// Ranking a stack of d blocks b x b, as after a block-matching step.
+// ---------------------------------------------------------------- stackrank
+
 struct StackCase {
   int b, d, n2;
+  bool image;
 };
-const StackCase kStackCases[] = {{8, 64, 16}, {4, 256, 32}, {8, 1024, 32}};
 
-void stackrank_module(benchmark::State& state, StackCase c) {
-  const Array ref = Array::matrix(c.b, c.b, noise(c.b * c.b, 3));
-  const Array stack = Array::doubles({std::size_t(c.b), std::size_t(c.b), std::size_t(c.d)},
-                                     noise(c.b * c.b * c.d, 4));
-  const Array n2 = Array::scalar(c.n2), tau = Array::scalar(0);
-  const mexcall::Module& m = module("stackrank");
-  for (auto _ : state) {
-    mexcall::Result r = m.call(1, {&ref, &stack, &n2, &tau});
-    benchmark::DoNotOptimize(r.outputs[0].get());
-  }
+void literal_rank(const Values& ref, const Values& stack, const StackCase& c, Values& out) {
+  const std::vector<float> d = reference::stack_distances(ref.data(), c.b, c.b, stack.data(), c.d);
+  std::vector<std::pair<float, int>> all(d.size());
+  for (std::size_t k = 0; k < d.size(); ++k) all[k] = {d[k], static_cast<int>(k)};
+  const int n = std::min<int>(c.n2, static_cast<int>(all.size()));
+  std::partial_sort(all.begin(), all.begin() + n, all.end());
+  const std::size_t e = static_cast<std::size_t>(c.b * c.b);
+  for (int k = 0; k < n; ++k)
+    std::copy_n(&stack[static_cast<std::size_t>(all[k].second) * e], e,
+                &out[static_cast<std::size_t>(k) * e]);
 }
 
-void stackrank_baseline(benchmark::State& state, StackCase c) {
-  const int e = c.b * c.b;
-  const std::vector<double> ref = noise(e, 3), stack = noise(e * c.d, 4);
-  std::vector<std::pair<float, int>> d;
-  std::vector<double> out(e * c.n2);
-  for (auto _ : state) {
-    d.clear();
+void bench_stackrank(const StackCase& c) {
+  const std::size_t e = static_cast<std::size_t>(c.b * c.b);
+  Values stack;
+  if (c.image) {
+    // Blocks of a picture at scattered places, as a block-matching step finds them.
+    const int side = 256;
+    const Values pic = picture(side, side, 4);
+    std::mt19937 rng(5);
+    std::uniform_int_distribution<int> at(0, side - c.b);
     for (int s = 0; s < c.d; ++s) {
-      double sum = 0;
-      for (int i = 0; i < c.b; ++i)
-        for (int j = 0; j < c.b; ++j) {
-          const double x = stack[s * e + j * c.b + i] - ref[j * c.b + i];
-          sum += x * x;
-        }
-      d.emplace_back(static_cast<float>(sum / e), s);
+      const Values blk = block_of(pic, side, c.b, at(rng), at(rng));
+      stack.insert(stack.end(), blk.begin(), blk.end());
     }
-    std::partial_sort(d.begin(), d.begin() + c.n2, d.end());
-    for (int k = 0; k < c.n2; ++k) std::copy_n(&stack[d[k].second * e], e, &out[k * e]);
-    benchmark::DoNotOptimize(out.data());
+  } else {
+    stack = noise(e * static_cast<std::size_t>(c.d), 4);
   }
+  const Values ref =
+      c.image ? Values(stack.begin(), stack.begin() + static_cast<long>(e)) : noise(e, 3);
+  const auto ref_a = std::make_shared<Array>(Array::matrix(c.b, c.b, ref));
+  const auto stack_a = std::make_shared<Array>(
+      Array::doubles({std::size_t(c.b), std::size_t(c.b), std::size_t(c.d)}, stack));
+  const auto n2 = std::make_shared<Array>(Array::scalar(c.n2));
+  const auto tau = std::make_shared<Array>(Array::scalar(0));
+  auto out = std::make_shared<Values>(e * static_cast<std::size_t>(c.n2));
+
+  std::vector<Contender> cs;
+  cs.push_back({"literal loop", [=] {
+                  literal_rank(ref, stack, c, *out);
+                  keep(out->data());
+                }});
+  for (scoring::Path p : module_paths()) {
+    const mexcall::Module& m = module("stackrank", p);
+    cs.push_back(
+        {module_label(p), [=, &m] {
+           mexcall::Result r = m.call(1, {ref_a.get(), stack_a.get(), n2.get(), tau.get()});
+           keep(r.outputs[0].get());
+         }});
+  }
+  race(cs);
+  report("stackrank " + std::to_string(c.b) + "×" + std::to_string(c.b) + "×" +
+             std::to_string(c.d) + ", N2 = " + std::to_string(c.n2) +
+             (c.image ? ", picture blocks" : ", random"),
+         cs, {"literal loop"});
 }
 
-// Mean removal of a group of patches: an m x n matrix plus one value a column.
-struct ShiftCase {
-  int m, n;
-};
-const ShiftCase kShiftCases[] = {{64, 16}, {64, 1024}, {1024, 1024}};
+// ---------------------------------------------------------------- copies
 
-void vecshift_module(benchmark::State& state, ShiftCase c) {
-  const Array x = Array::matrix(c.m, c.n, noise(c.m * c.n, 5));
-  const Array v = Array::row(noise(c.n, 6));
-  const mexcall::Module& m = module("vecshift");
-  for (auto _ : state) {
-    mexcall::Result r = m.call(1, {&x, &v});
-    benchmark::DoNotOptimize(r.outputs[0].get());
-  }
+// memcpy of the output's bytes into fresh memory (an array the host creates
+// for each call, as for an output) and into memory touched before.
+void add_memcpy(std::vector<Contender>& cs, std::size_t count) {
+  auto src = std::make_shared<Values>(noise(count, 9));
+  auto touched = std::make_shared<Values>(count, 1.0);
+  cs.push_back({"memcpy, fresh", [=] {
+                  standin::begin_call();
+                  mxArray* out = standin::create(standin::ClassId::Double, {count, 1});
+                  std::memcpy(mxGetPr(out), src->data(), count * sizeof(double));
+                  for (mxArray* a : standin::end_call()) standin::destroy(a);
+                }});
+  cs.push_back({"memcpy, touched", [=] {
+                  std::memcpy(touched->data(), src->data(), count * sizeof(double));
+                  keep(touched->data());
+                }});
 }
 
-void vecshift_baseline(benchmark::State& state, ShiftCase c) {
-  const std::vector<double> x = noise(c.m * c.n, 5), v = noise(c.n, 6);
-  for (auto _ : state) {
-    std::vector<double> out(x.size());  // the host's zeroed output
-    for (int j = 0; j < c.n; ++j)
-      for (int i = 0; i < c.m; ++i) out[i + j * c.m] = x[i + j * c.m] + v[j];
-    benchmark::DoNotOptimize(out.data());
-  }
-}
-
-// Patch extraction from an image: every b x b block on a grid with a step.
 struct TileCase {
   int h, w, b, step;
 };
-const TileCase kTileCases[] = {{256, 256, 8, 3}, {256, 256, 8, 1}, {512, 512, 4, 2}};
 
-void tilestrip_module(benchmark::State& state, TileCase c) {
-  const Array x = Array::matrix(c.h, c.w, noise(c.h * c.w, 7));
-  const Array size = Array::row({double(c.b), double(c.b)});
-  const Array step = Array::row({double(c.step), double(c.step)});
+void bench_tilestrip(const TileCase& c) {
+  const auto x = std::make_shared<Array>(
+      Array::matrix(c.h, c.w, noise(static_cast<std::size_t>(c.h * c.w), 7)));
+  const auto size = std::make_shared<Array>(Array::row({double(c.b), double(c.b)}));
+  const auto step = std::make_shared<Array>(Array::row({double(c.step), double(c.step)}));
+  const std::size_t cols =
+      static_cast<std::size_t>(((c.h - c.b) / c.step + 1) * ((c.w - c.b) / c.step + 1));
+  std::vector<Contender> cs;
   const mexcall::Module& m = module("tilestrip");
-  for (auto _ : state) {
-    mexcall::Result r = m.call(1, {&x, &size, &step});
-    benchmark::DoNotOptimize(r.outputs[0].get());
-  }
+  cs.push_back({"module", [=, &m] {
+                  mexcall::Result r = m.call(1, {x.get(), size.get(), step.get()});
+                  keep(r.outputs[0].get());
+                }});
+  add_memcpy(cs, cols * static_cast<std::size_t>(c.b * c.b));
+  race(cs);
+  report("tilestrip " + std::to_string(c.h) + "×" + std::to_string(c.w) + ", blocks " +
+             std::to_string(c.b) + "×" + std::to_string(c.b) + ", step " + std::to_string(c.step),
+         cs, {"memcpy, fresh", "memcpy, touched"});
 }
 
-// Element by element into a zeroed output.
-void tilestrip_baseline(benchmark::State& state, TileCase c) {
-  const std::vector<double> x = noise(c.h * c.w, 7);
-  const int rows = c.b * c.b;
-  const int cols = ((c.h - c.b) / c.step + 1) * ((c.w - c.b) / c.step + 1);
-  for (auto _ : state) {
-    std::vector<double> out(std::size_t(rows) * cols);
-    std::size_t o = 0;
-    for (int j = 0; j + c.b <= c.w; j += c.step)
-      for (int i = 0; i + c.b <= c.h; i += c.step)
-        for (int l = 0; l < c.b; ++l)
-          for (int k = 0; k < c.b; ++k) out[o++] = x[(i + k) + (j + l) * c.h];
-    benchmark::DoNotOptimize(out.data());
-  }
-}
-
-void register_all() {
-  for (const ScanCase& c : kScanCases) {
-    const std::string name = std::to_string(c.b) + "x" + std::to_string(c.b) + "_in_" +
-                             std::to_string(c.w) + "x" + std::to_string(c.w);
-    benchmark::RegisterBenchmark(("baseline/simscan/" + name).c_str(), simscan_baseline, c);
-    benchmark::RegisterBenchmark(("module/simscan/" + name).c_str(), simscan_module, c);
-  }
-  for (const StackCase& c : kStackCases) {
-    const std::string name = std::to_string(c.b) + "x" + std::to_string(c.b) + "x" +
-                             std::to_string(c.d) + "_best_" + std::to_string(c.n2);
-    benchmark::RegisterBenchmark(("baseline/stackrank/" + name).c_str(), stackrank_baseline, c);
-    benchmark::RegisterBenchmark(("module/stackrank/" + name).c_str(), stackrank_module, c);
-  }
-  for (const TileCase& c : kTileCases) {
-    const std::string name = std::to_string(c.h) + "x" + std::to_string(c.w) + "_blocks_" +
-                             std::to_string(c.b) + "_step_" + std::to_string(c.step);
-    benchmark::RegisterBenchmark(("baseline/tilestrip/" + name).c_str(), tilestrip_baseline, c);
-    benchmark::RegisterBenchmark(("module/tilestrip/" + name).c_str(), tilestrip_module, c);
-  }
-  for (const ShiftCase& c : kShiftCases) {
-    const std::string name = std::to_string(c.m) + "x" + std::to_string(c.n);
-    benchmark::RegisterBenchmark(("baseline/vecshift/" + name).c_str(), vecshift_baseline, c);
-    benchmark::RegisterBenchmark(("module/vecshift/" + name).c_str(), vecshift_module, c);
-  }
-}
-
-// Keeps each run's time per iteration, to pair modules with their baselines.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) times_[r.benchmark_name()] = r.GetAdjustedCPUTime();
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    std::printf("\n%-40s %10s\n", "case", "module/baseline");
-    for (const auto& [name, t] : times_) {
-      if (name.rfind("module/", 0) != 0) continue;
-      const std::string rest = name.substr(7);
-      auto base = times_.find("baseline/" + rest);
-      if (base != times_.end()) std::printf("%-40s %10.3f\n", rest.c_str(), t / base->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> times_;
+struct ShiftCase {
+  int m, n;
 };
+
+void bench_vecshift(const ShiftCase& c) {
+  const std::size_t count = static_cast<std::size_t>(c.m) * static_cast<std::size_t>(c.n);
+  const auto x = std::make_shared<Array>(Array::matrix(c.m, c.n, noise(count, 5)));
+  const auto v = std::make_shared<Array>(Array::row(noise(static_cast<std::size_t>(c.n), 6)));
+  std::vector<Contender> cs;
+  const mexcall::Module& m = module("vecshift");
+  cs.push_back({"module", [=, &m] {
+                  mexcall::Result r = m.call(1, {x.get(), v.get()});
+                  keep(r.outputs[0].get());
+                }});
+  add_memcpy(cs, count);
+  race(cs);
+  report("vecshift " + std::to_string(c.m) + "×" + std::to_string(c.n), cs,
+         {"memcpy, fresh", "memcpy, touched"});
+}
+
+// ---------------------------------------------------------------- fixed cost
+
+using Entry = void (*)(int, mxArray**, int, const mxArray**);
+
+// The entry of a loaded module, to call it as directly as a host could.
+Entry entry_of(const std::string& name) {
+  const std::string path = std::string(PATCHMEX_MATLAB_DIR) + "/" + name + ".mexa64";
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  return handle == nullptr ? nullptr : reinterpret_cast<Entry>(dlsym(handle, "mexFunction"));
+}
+
+// A call at 1×1 does almost nothing but cross the entry. Timed three ways:
+// through the stand-in's call (as the other cases), straight into the entry
+// with only the host's array bookkeeping around it, and that bookkeeping alone
+// (creating the outputs by the entry's host calls, and freeing them). The
+// entry's own work is the difference of the last two.
+void bench_fixed_cost() {
+  const auto one = std::make_shared<Array>(Array::scalar(1));
+  const auto zero = std::make_shared<Array>(Array::scalar(0));
+  struct Module {
+    std::string title;
+    const char* name;
+    int outputs;
+    std::vector<const mxArray*> inputs;
+  };
+  const std::vector<Module> modules = {
+      {"simscan 1×1 in 1×1", "simscan", 3, {one->get(), one->get(), one->get(), zero->get()}},
+      {"stackrank 1×1×1", "stackrank", 1, {one->get(), one->get(), one->get(), zero->get()}},
+      {"vecshift 1×1", "vecshift", 1, {one->get(), one->get()}}};
+  for (const Module& mod : modules) {
+    const mexcall::Module& m = module(mod.name);
+    const Entry entry = entry_of(mod.name);
+    std::vector<Contender> cs;
+    cs.push_back({"through the stand-in's call", [=, &m] {
+                    mexcall::Result r = m.call(mod.outputs, mod.inputs);
+                    keep(r.outputs[0].get());
+                  }});
+    cs.push_back({"entry, called directly", [=] {
+                    std::vector<mxArray*> plhs(static_cast<std::size_t>(mod.outputs), nullptr);
+                    standin::begin_call();
+                    entry(mod.outputs, plhs.data(), static_cast<int>(mod.inputs.size()),
+                          const_cast<const mxArray**>(mod.inputs.data()));
+                    for (mxArray* a : standin::end_call()) standin::destroy(a);
+                  }});
+    cs.push_back({"the host's part alone", [=] {
+                    std::vector<mxArray*> plhs(static_cast<std::size_t>(mod.outputs), nullptr);
+                    standin::begin_call();
+                    // The host calls the entry makes for its outputs.
+                    const int extents[3] = {1, 1, 1};
+                    for (int k = 0; k < mod.outputs; ++k)
+                      plhs[static_cast<std::size_t>(k)] =
+                          mod.inputs.size() == 4
+                              ? mxCreateNumericArray_700(3, extents, mxDOUBLE_CLASS, mxREAL)
+                              : mxCreateDoubleMatrix_700(1, 1, mxREAL);
+                    for (mxArray* a : standin::end_call()) standin::destroy(a);
+                  }});
+    race(cs);
+    report(std::string("fixed cost: ") + mod.title, cs, {});
+    std::printf("entry's own work: %.2f µs per call\n", (cs[1].seconds - cs[2].seconds) * 1e6);
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  register_all();
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  // A name given on the command line runs only the cases whose title holds it.
+  const std::string only = argc > 1 ? argv[1] : "";
+  const auto wanted = [&](const std::string& what) { return what.find(only) != std::string::npos; };
+#ifdef PATCHMEX_BENCH_OPENCV
+  cv::setNumThreads(0);  // single-threaded, as the modules are
+#endif
+  std::printf("patchmex benchmarks: medians of %d interleaved rounds; scoring path %s\n", kRounds,
+              scoring::name(scoring::chosen()));
+  if (wanted("simscan"))
+    for (bool image : {false, true})
+      for (const ScanCase& c :
+           {ScanCase{8, 39, 16, image}, ScanCase{4, 23, 16, image}, ScanCase{16, 64, 16, image}})
+        bench_simscan(c);
+  if (wanted("stackrank"))
+    for (bool image : {false, true}) bench_stackrank({8, 1000, 16, image});
+  if (wanted("tilestrip"))
+    for (const TileCase& c :
+         {TileCase{256, 256, 8, 3}, TileCase{256, 256, 8, 1}, TileCase{512, 512, 4, 2}})
+      bench_tilestrip(c);
+  if (wanted("vecshift"))
+    for (const ShiftCase& c : {ShiftCase{64, 16}, ShiftCase{64, 1024}, ShiftCase{1024, 1024}})
+      bench_vecshift(c);
+  if (wanted("fixed")) bench_fixed_cost();
 }

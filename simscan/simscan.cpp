@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "host/entry.h"
 #include "host/mex.h"
@@ -20,8 +21,31 @@ double* array3D;
 double* idx_r;
 double* idx_c;
 ranking::CandidateList patch_dist;
+scoring::Path scoring_path = scoring::chosen();
 
 namespace {
+
+// Row offsets and column offsets at which the block fits (0 when it does not).
+std::int32_t row_offsets() {
+  return h_win >= h_blk ? h_win - h_blk + 1 : 0;
+}
+std::int32_t col_offsets() {
+  return w_win >= w_blk ? w_win - w_blk + 1 : 0;
+}
+
+// The distance of position (i, j), whose candidate the scan has appended at
+// its place in entry order.
+void put(std::int32_t i, std::int32_t j, float d) {
+  patch_dist[static_cast<std::size_t>(i) * static_cast<std::size_t>(col_offsets()) +
+             static_cast<std::size_t>(j)]
+      .first = d;
+}
+
+// The divisor h_blk * w_blk, a 32-bit product below 2^31 for every window of
+// fewer than 2^31 elements.
+double divisor() {
+  return static_cast<double>(h_blk * w_blk);
+}
 
 // Mean squared differences of the blocks at window offsets (i, j), ..., (i, j + G - 1).
 // Each position keeps its own sum, its terms added row by row of the block
@@ -29,58 +53,120 @@ namespace {
 // independent sums only interleave, so no sum changes. The mean is then
 // rounded to single precision.
 template <int G>
-void position_distances(std::int32_t i, std::int32_t j, float* out) {
+void position_distances(std::int32_t i, std::int32_t j) {
   double sum[G] = {};
   for (std::int32_t k = 0; k < h_blk; ++k) {
-    const double* win = search_window + (i + k) + j * h_win;
+    const double* win = search_window + (i + k) + std::ptrdiff_t{j} * h_win;
     const double* ref = ref_blk + k;
     for (std::int32_t l = 0; l < w_blk; ++l) {
       const double r = ref[l * h_blk];
-      const double* w = win + l * h_win;
+      const double* w = win + std::ptrdiff_t{l} * h_win;
       for (int g = 0; g < G; ++g) {
         const double d = w[g * h_win] - r;
         sum[g] = sum[g] + d * d;
       }
     }
   }
-  const double divisor = static_cast<double>(h_blk * w_blk);
-  for (int g = 0; g < G; ++g) out[g] = static_cast<float>(sum[g] / divisor);
+  for (int g = 0; g < G; ++g) put(i, j + g, static_cast<float>(sum[g] / divisor()));
 }
+
+// The plain path.
+void score_plain() {
+  constexpr int kGroup = 8;
+  const std::int32_t i_count = row_offsets(), j_count = col_offsets();
+  for (std::int32_t i = 0; i < i_count; ++i) {
+    std::int32_t j = 0;
+    for (; j <= j_count - kGroup; j += kGroup) position_distances<kGroup>(i, j);
+    for (; j < j_count; ++j) position_distances<1>(i, j);
+  }
+}
+
+#ifdef PATCHMEX_AVX2_PATH
+PATCHMEX_AVX2_BEGIN
+
+// The same sums for the 4 x C positions (i .. i+3, j .. j+C-1): the lanes of
+// one register hold 4 neighbouring row offsets, whose window elements are
+// contiguous, and C registers the neighbouring column offsets. Each lane is
+// one position's sum in exactly the plain path's order (k outer, l inner),
+// so every bit is the same.
+template <int C>
+void tile_distances(std::int32_t i, std::int32_t j) {
+  const std::ptrdiff_t step = h_win, ref_step = h_blk;
+  const std::int32_t height = h_blk, width = w_blk;
+  const double* win = search_window + i + j * step;
+  const double* ref = ref_blk;
+  scoring::Sums<C> sums{};  // all zero
+  for (std::int32_t k = 0; k < height; ++k, ++win, ++ref) {
+    const double* w = win;
+    const double* r = ref;
+    for (std::int32_t l = 0; l < width; ++l, w += step, r += ref_step)
+      sums.add([w, step](int c) { return _mm256_loadu_pd(w + c * step); }, _mm256_broadcast_sd(r));
+  }
+  sums.put_means(_mm256_set1_pd(divisor()), [i, j](int c, const float* m) {
+    for (int t = 0; t < 4; ++t) put(i + t, j + c, m[t]);
+  });
+}
+
+void score_avx2() {
+  const std::int32_t i_count = row_offsets(), j_count = col_offsets();
+  if (i_count < 4) return score_plain();
+  // A last group of fewer than 4 row offsets is scored as the 4 ending at the
+  // last one: the positions scored twice get the same bits both times.
+  for (std::int32_t i = 0;; i += 4) {
+    if (i > i_count - 4) i = i_count - 4;
+    std::int32_t j = 0;
+    for (; j <= j_count - 8; j += 8) tile_distances<8>(i, j);
+    if (j <= j_count - 4) {
+      tile_distances<4>(i, j);
+      j += 4;
+    }
+    for (; j < j_count; ++j) tile_distances<1>(i, j);
+    if (i == i_count - 4) break;
+  }
+}
+
+PATCHMEX_AVX2_END
+#endif
 
 }  // namespace
 
-void block_matching() {
+void score_positions() {
+  const std::int32_t i_count = row_offsets(), j_count = col_offsets();
+  // One candidate per position in entry order, row offsets outer, column
+  // offsets inner (this order decides the order among equal distances), each
+  // with the distance 0/0 that a block without elements has; the paths then
+  // write the distances in place, in whatever order they score.
   patch_dist.clear();
-  // Row offsets outer, column offsets inner: this entry order decides the
-  // order among equal distances.
-  constexpr int kGroup = 8;
-  float d[kGroup];
-  const std::int32_t last_j = w_win - w_blk;
-  for (std::int32_t i = 0; i <= h_win - h_blk; ++i) {
-    std::int32_t j = 0;
-    for (; std::int64_t{j} + kGroup - 1 <= last_j; j += kGroup) {
-      position_distances<kGroup>(i, j, d);
-      for (int g = 0; g < kGroup; ++g)
-        patch_dist.emplace_back(d[g], static_cast<std::uint32_t>(i + (j + g) * h_win));
-    }
-    for (; j <= last_j; ++j) {
-      position_distances<1>(i, j, d);
-      patch_dist.emplace_back(d[0], static_cast<std::uint32_t>(i + j * h_win));
-    }
-  }
+  for (std::int32_t i = 0; i < i_count; ++i)
+    for (std::int32_t j = 0; j < j_count; ++j)
+      patch_dist.emplace_back(std::numeric_limits<float>::quiet_NaN(),
+                              static_cast<std::uint32_t>(i + j * h_win));
+  // Without elements there is nothing to score, and no address is formed in
+  // a window that may have no data.
+  if (patch_dist.size() == 0 || h_blk == 0 || w_blk == 0) return;
+#ifdef PATCHMEX_AVX2_PATH
+  if (scoring_path == scoring::Path::avx2) return score_avx2();
+#endif
+  score_plain();
+}
+
+void block_matching() {
+  score_positions();
   N2 = ranking::rank_candidates(patch_dist, N2);
 }
 
 void outputArray() {
   // 64-bit offsets: the stack may hold 2^31 elements or more.
   const std::ptrdiff_t slice = static_cast<std::ptrdiff_t>(h_blk) * w_blk;
-  const auto rows = static_cast<std::uint32_t>(h_win);
+  const auto height = static_cast<std::uint32_t>(h_win);
   for (std::int32_t r = 0; r < N2; ++r) {
-    const std::uint32_t p = patch_dist[r].second;
-    const std::uint32_t row = p % rows;
-    const std::uint32_t col = p / rows;
+    const std::uint32_t p = patch_dist[static_cast<std::size_t>(r)].second;
+    const std::uint32_t row = p % height;
+    const std::uint32_t col = p / height;
     idx_r[r] = static_cast<double>(row);
     idx_c[r] = static_cast<double>(col);
+    // An empty block copies nothing; its window and stack may have no data.
+    if (slice == 0) continue;
     double* out = array3D + r * slice;
     const double* in = search_window + static_cast<std::ptrdiff_t>(col) * h_win + row;
     for (std::int32_t b = 0; b < w_blk; ++b) {

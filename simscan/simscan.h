@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ranking/ranking.h"
+#include "ranking/scoring_path.h"
 
 namespace simscan {
 
@@ -19,8 +20,14 @@ extern double* array3D;   // h_blk x w_blk x N2
 extern double* idx_r;     // N2 0-based row offsets
 extern double* idx_c;     // N2 0-based column offsets
 extern ranking::CandidateList patch_dist;
+extern scoring::Path scoring_path;  // set at load; tests may pick any available path
 
-// Scores every position at which the block fits, then ranks (clamps N2).
+// Fills patch_dist with one candidate per position, in entry order (row
+// offsets outer, column offsets inner), without ranking.
+// Precondition: the window holds fewer than 2^31 elements.
+void score_positions();
+
+// score_positions, then ranks (clamps N2).
 // Precondition: the window holds fewer than 2^31 elements, N2 >= 0.
 void block_matching();
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "host/entry.h"
 #include "host/mex.h"
@@ -18,6 +19,7 @@ const double* ref_blk;
 const double* array3D_in;
 double* array3D_out;
 ranking::CandidateList patch_dist;
+scoring::Path scoring_path = scoring::chosen();
 
 namespace {
 
@@ -26,13 +28,19 @@ std::ptrdiff_t slice_elements() {
   return static_cast<std::ptrdiff_t>(h_blk) * w_blk;
 }
 
+// The distance of run s, whose candidate the scan has appended.
+void put(std::int32_t s, float d) {
+  patch_dist[static_cast<std::size_t>(s)].first = d;
+}
+
 // Mean squared differences of G consecutive runs to the reference block. Each
 // run keeps its own sum, its squares added rows outer, columns inner (not
 // memory order), each rounded to double before the add; the G independent
 // sums only interleave, so no sum changes. Means are rounded to single.
 template <int G>
-void run_distances(const double* first, float* out) {
+void run_distances(std::int32_t s) {
   const std::ptrdiff_t slice = slice_elements();
+  const double* first = array3D_in + s * slice;
   double sum[G] = {};
   for (std::int32_t i = 0; i < h_blk; ++i) {
     for (std::int32_t j = 0; j < w_blk; ++j) {
@@ -45,34 +53,90 @@ void run_distances(const double* first, float* out) {
     }
   }
   const double divisor = static_cast<double>(slice);
-  for (int g = 0; g < G; ++g) out[g] = static_cast<float>(sum[g] / divisor);
+  for (int g = 0; g < G; ++g) put(s + g, static_cast<float>(sum[g] / divisor));
 }
+
+// The plain path.
+void score_plain() {
+  constexpr int kGroup = 8;
+  std::int32_t s = 0;
+  for (; s <= d_array - kGroup; s += kGroup) run_distances<kGroup>(s);
+  for (; s < d_array; ++s) run_distances<1>(s);
+}
+
+#ifdef PATCHMEX_AVX2_PATH
+PATCHMEX_AVX2_BEGIN
+
+// The same sums for runs s .. s + 4G - 1, the runs in the lanes: each lane
+// adds its run's squares in exactly the plain path's order (rows outer,
+// columns inner), so every bit is the same. The lanes are filled from four
+// runs a slice apart.
+template <int G>
+void group_distances(std::int32_t s) {
+  const std::ptrdiff_t slice = slice_elements(), height = h_blk;
+  const std::int32_t width = w_blk;
+  const double* first = array3D_in + s * slice;
+  scoring::Sums<G> sums{};  // all zero
+  for (std::ptrdiff_t i = 0; i < height; ++i) {
+    for (std::int32_t j = 0; j < width; ++j) {
+      const std::ptrdiff_t e = j * height + i;
+      const double* p = first + e;
+      sums.add(
+          [p, slice](int g) {
+            const double* q = p + 4 * g * slice;
+            return _mm256_set_pd(q[3 * slice], q[2 * slice], q[slice], q[0]);
+          },
+          _mm256_broadcast_sd(ref_blk + e));
+    }
+  }
+  sums.put_means(_mm256_set1_pd(static_cast<double>(slice)), [s](int g, const float* m) {
+    for (int t = 0; t < 4; ++t) put(s + 4 * g + t, m[t]);
+  });
+}
+
+void score_avx2() {
+  constexpr int kGroups = 2;
+  const std::int32_t count = d_array;
+  if (count < 4) return score_plain();
+  std::int32_t s = 0;
+  for (; s <= count - 4 * kGroups; s += 4 * kGroups) group_distances<kGroups>(s);
+  // The last runs as the 4 ending at the last one: a run scored twice gets
+  // the same bits both times.
+  for (; s < count; s += 4) group_distances<1>(s <= count - 4 ? s : count - 4);
+}
+
+PATCHMEX_AVX2_END
+#endif
 
 }  // namespace
 
-void array_sorting() {
+void score_runs() {
+  // One candidate per run in run order, each with the distance 0/0 that a
+  // block without elements has; the paths then write the distances in place.
   patch_dist.clear();
-  const std::ptrdiff_t slice = slice_elements();
-  constexpr int kGroup = 8;
-  float d[kGroup];
-  std::int32_t s = 0;
-  for (; std::int64_t{s} + kGroup <= d_array; s += kGroup) {
-    run_distances<kGroup>(array3D_in + s * slice, d);
-    for (int g = 0; g < kGroup; ++g)
-      patch_dist.emplace_back(d[g], static_cast<std::uint32_t>(s + g));
-  }
-  for (; s < d_array; ++s) {
-    run_distances<1>(array3D_in + s * slice, d);
-    patch_dist.emplace_back(d[0], static_cast<std::uint32_t>(s));
-  }
+  for (std::int32_t s = 0; s < d_array; ++s)
+    patch_dist.emplace_back(std::numeric_limits<float>::quiet_NaN(), static_cast<std::uint32_t>(s));
+  // Without elements there is nothing to score, and no address is formed in
+  // a stack that may have no data.
+  if (patch_dist.size() == 0 || slice_elements() == 0) return;
+#ifdef PATCHMEX_AVX2_PATH
+  if (scoring_path == scoring::Path::avx2) return score_avx2();
+#endif
+  score_plain();
+}
+
+void array_sorting() {
+  score_runs();
   N2 = ranking::rank_candidates(patch_dist, N2);
 }
 
 void outputArray() {
   // Element (i, j) of a run lies at j*h_blk + i, so a run is contiguous.
   const std::ptrdiff_t slice = slice_elements();
+  // An empty block copies nothing; its stack and output may have no data.
+  if (slice == 0) return;
   for (std::int32_t k = 0; k < N2; ++k) {
-    const std::ptrdiff_t p = patch_dist[k].second;
+    const std::ptrdiff_t p = patch_dist[static_cast<std::size_t>(k)].second;
     std::copy_n(array3D_in + p * slice, slice, array3D_out + k * slice);
   }
 }

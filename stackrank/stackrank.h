@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "ranking/ranking.h"
+#include "ranking/scoring_path.h"
 
 namespace stackrank {
 
@@ -18,9 +19,14 @@ extern const double* ref_blk;     // only its first h_blk x w_blk elements are r
 extern const double* array3D_in;  // d_array runs of h_blk * w_blk elements
 extern double* array3D_out;       // h_blk x w_blk x N2
 extern ranking::CandidateList patch_dist;
+extern scoring::Path scoring_path;  // set at load; tests may pick any available path
 
-// Scores run s (elements s*h_blk*w_blk onward) for every s < d_array, then
-// ranks (clamps N2). Precondition: both arrays hold the elements read, N2 >= 0.
+// Fills patch_dist with one candidate per run, in run order, without ranking.
+// Precondition: both arrays hold the elements read.
+void score_runs();
+
+// score_runs: run s is the elements s*h_blk*w_blk onward, for every
+// s < d_array; then ranks (clamps N2). Precondition: N2 >= 0.
 void array_sorting();
 
 // Copies the N2 chosen runs into array3D_out, best first.

@@ -12,6 +12,7 @@
 
 #include "tests/huge.h"
 #include "tests/module_test.h"
+#include "tests/reference.h"
 
 namespace {
 
@@ -268,6 +269,22 @@ TEST(SimscanErrors, CountsAndThresholdsWithoutAUsableValue) {
   expect_count_and_threshold_refusals(simscan(), ref6_7_10_11(), window3x4());
 }
 
+// The scoring loops are skipped, not run over 2^18 empty rows at each of
+// 2^18 + 1 positions. All distances are NaN, so the ranking keeps its first
+// entries in its tie order: e0, e1, e2 for three.
+TEST(Simscan, TallBlockWithoutColumnsIsScoredWithoutItsRows) {
+  const Array ref(standin::create(ClassId::Double, {262144, 0}));
+  const Array win(standin::create(ClassId::Double, {524288, 0}));
+  Scan s = scan(ref, win, 1);
+  EXPECT_EQ(s.idx_r(), (Values{0}));
+  EXPECT_EQ(s.idx_c(), (Values{0}));
+  EXPECT_EQ(s.blocks().dims(), (Dims{262144, 0}));
+  s = scan(ref, win, 3);
+  EXPECT_EQ(s.idx_r(), (Values{0, 1, 2}));
+  EXPECT_EQ(s.idx_c(), (Values{0, 0, 0}));
+  EXPECT_EQ(s.blocks().dims(), (Dims{262144, 0, 3}));
+}
+
 TEST(SimscanErrors, WindowAndBlockWithoutRows) {
   const Array win = Array::matrix(0, 3, {}), n = Array::scalar(1), t = Array::scalar(0);
   const Array ref = Array::matrix(0, 2, {});
@@ -319,30 +336,18 @@ struct Oracle {
 };
 
 Oracle brute_force(const Values& ref, int hb, int wb, const Values& win, int hw, int ww, int n2) {
-  struct Pos {
-    float d;
-    int i, j;
-  };
-  std::vector<Pos> all;
-  for (int i = 0; i + hb <= hw; ++i) {
-    for (int j = 0; j + wb <= ww; ++j) {
-      double sum = 0;
-      for (int k = 0; k < hb; ++k)
-        for (int l = 0; l < wb; ++l) {
-          const double d = win[(i + k) + (j + l) * hw] - ref[k + l * hb];
-          sum += d * d;
-        }
-      all.push_back({static_cast<float>(sum / (hb * wb)), i, j});
-    }
-  }
-  std::sort(all.begin(), all.end(), [](const Pos& a, const Pos& b) { return a.d < b.d; });
-  for (std::size_t k = 1; k < all.size(); ++k) EXPECT_NE(all[k - 1].d, all[k].d) << "tie in data";
+  const std::vector<float> d = reference::window_distances(ref.data(), hb, wb, win.data(), hw, ww);
+  std::vector<float> sorted = d;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "tie in data";
+  const int across = ww - wb + 1;
   Oracle o;
-  for (int r = 0; r < std::min(n2, static_cast<int>(all.size())); ++r) {
-    o.idx_r.push_back(all[r].i);
-    o.idx_c.push_back(all[r].j);
+  for (int p : reference::best(d, n2)) {
+    const int i = p / across, j = p % across;
+    o.idx_r.push_back(i);
+    o.idx_c.push_back(j);
     for (int l = 0; l < wb; ++l)
-      for (int k = 0; k < hb; ++k) o.blocks.push_back(win[(all[r].i + k) + (all[r].j + l) * hw]);
+      for (int k = 0; k < hb; ++k) o.blocks.push_back(win[(i + k) + (j + l) * hw]);
   }
   return o;
 }

@@ -13,6 +13,7 @@
 
 #include "tests/huge.h"
 #include "tests/module_test.h"
+#include "tests/reference.h"
 
 namespace {
 
@@ -185,6 +186,15 @@ TEST(Stackrank, BlockWithoutElementsKeepsTheSliceCount) {
             (Dims{2, 0}));
 }
 
+// The scoring loops are skipped, not run over 2^31 - 1 empty rows for each
+// of 64 slices. All distances are NaN: five come out in the ranking's tie
+// order, and have no elements.
+TEST(Stackrank, TallBlockWithoutColumnsIsScoredWithoutItsRows) {
+  const Array ref(standin::create(ClassId::Double, {2147483647, 0}));
+  const Array stack = Array::doubles({1, 1, 64}, Values(64, 1.0));
+  EXPECT_EQ(rank(ref, stack, 5).dims(), (Dims{2147483647, 0, 5}));
+}
+
 TEST(Stackrank, TauMatchChangesNothing) {
   const Values base = rank(ref1234(), stack2x2x3(), 3, 0.0).values();
   for (double tau : {-5.0, 1e300, std::nan(""), std::numeric_limits<double>::infinity()})
@@ -340,24 +350,16 @@ void PrintTo(const Size& z, std::ostream* os) {
 }
 
 Values brute_force(const Values& ref, const Values& stack, const Size& z) {
-  const int slice = z.hb * z.wb;
-  std::vector<std::pair<float, int>> all;
-  for (int s = 0; s < z.da; ++s) {
-    double sum = 0;
-    for (int i = 0; i < z.hb; ++i)
-      for (int j = 0; j < z.wb; ++j) {
-        const double d = stack[s * slice + j * z.hb + i] - ref[j * z.hb + i];
-        sum += d * d;
-      }
-    all.push_back({static_cast<float>(sum / slice), s});
-  }
-  std::sort(all.begin(), all.end());
-  for (std::size_t k = 1; k < all.size(); ++k)
-    EXPECT_NE(all[k - 1].first, all[k].first) << "tie in data";
+  const std::size_t slice = static_cast<std::size_t>(z.hb * z.wb);
+  const std::vector<float> d =
+      reference::stack_distances(ref.data(), z.hb, z.wb, stack.data(), z.da);
+  std::vector<float> sorted = d;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end()) << "tie in data";
   Values out;
-  for (int k = 0; k < std::min(z.n2, static_cast<int>(all.size())); ++k)
-    out.insert(out.end(), stack.begin() + all[k].second * slice,
-               stack.begin() + (all[k].second + 1) * slice);
+  for (int s : reference::best(d, z.n2))
+    out.insert(out.end(), stack.begin() + static_cast<long>(s * slice),
+               stack.begin() + static_cast<long>((s + 1) * slice));
   return out;
 }
 

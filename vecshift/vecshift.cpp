@@ -17,7 +17,10 @@ void column_offset(const double* x, std::int32_t m, std::int32_t n, const double
   // 64-bit offset, so X may hold 2^31 elements or more.
   for (std::int32_t j = 0; j < n; ++j) {
     const double shift = v[j];
-    for (std::int32_t i = 0; i < m; ++i) out[i] = x[i] + shift;
+    // When both are NaN, an addition keeps whichever NaN the compiler made
+    // its first operand, and that may differ between a vectorized loop and
+    // its tail. A NaN in X is added to itself instead: X's NaN, whatever V(j).
+    for (std::int32_t i = 0; i < m; ++i) out[i] = x[i] + (x[i] != x[i] ? x[i] : shift);
     x += m;
     out += m;
   }

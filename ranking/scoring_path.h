@@ -1,0 +1,96 @@
+// The scoring path of simscan and stackrank, chosen once when the module is
+// loaded: AVX2 where the processor has it, the plain path on every other
+// processor and architecture, or when PATCHMEX_FORCE_SCALAR is set (to
+// anything but empty or "0"). Every path gives the same bits.
+#pragma once
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
+#include <immintrin.h>
+
+#include <cstdlib>
+// Only the code between these two uses AVX2; the rest of the module stays
+// baseline x86-64, so it loads and runs on any x86-64 processor.
+#define PATCHMEX_AVX2_PATH 1
+#ifdef __clang__
+#define PATCHMEX_AVX2_BEGIN \
+  _Pragma("clang attribute push(__attribute__((target(\"avx2\"))), apply_to = function)")
+#define PATCHMEX_AVX2_END _Pragma("clang attribute pop")
+#else
+#define PATCHMEX_AVX2_BEGIN _Pragma("GCC push_options") _Pragma("GCC target(\"avx2\")")
+#define PATCHMEX_AVX2_END _Pragma("GCC pop_options")
+#endif
+#endif
+
+namespace scoring {
+
+enum class Path { plain, avx2 };
+
+inline const char* name(Path p) {
+  return p == Path::avx2 ? "avx2" : "plain";
+}
+
+// Whether this process may run p.
+inline bool available(Path p) {
+  if (p == Path::plain) return true;
+#ifdef PATCHMEX_AVX2_PATH
+  // The choice is made in a static initializer, possibly before libgcc's own.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+inline bool plain_forced() {
+#ifdef PATCHMEX_AVX2_PATH
+  const char* v = std::getenv("PATCHMEX_FORCE_SCALAR");
+  return v != nullptr && *v != '\0' && !(v[0] == '0' && v[1] == '\0');
+#else
+  return true;
+#endif
+}
+
+inline Path chosen() {
+  return !plain_forced() && available(Path::avx2) ? Path::avx2 : Path::plain;
+}
+
+}  // namespace scoring
+
+#ifdef PATCHMEX_AVX2_PATH
+PATCHMEX_AVX2_BEGIN
+namespace scoring {
+
+// N independent sums of four lanes, each sum in a register of its own (an
+// array indexed in a loop would be kept in memory). Each lane adds its
+// squares one at a time in the order they are given: subtract, square, add,
+// each rounded to double, no fused multiply-add; so a lane's sum has the bits
+// of the plain path's sum for the same terms.
+template <int N>
+struct Sums {
+  __m256d sum;
+  Sums<N - 1> rest;
+
+  // Adds the squares of x(n) - r to sum n, for n = 0 .. N-1.
+  template <class Lanes>
+  void add(const Lanes& x, __m256d r, int n = 0) {
+    const __m256d d = _mm256_sub_pd(x(n), r);
+    sum = _mm256_add_pd(sum, _mm256_mul_pd(d, d));
+    if constexpr (N > 1) rest.add(x, r, n + 1);
+  }
+
+  // Calls put(n, m) for n = 0 .. N-1 with the four means of sum n, each
+  // divided by divisor in double and rounded to float.
+  template <class Put>
+  void put_means(__m256d divisor, const Put& put, int n = 0) const {
+    alignas(16) float m[4];
+    _mm_store_ps(m, _mm256_cvtpd_ps(_mm256_div_pd(sum, divisor)));
+    put(n, m);
+    if constexpr (N > 1) rest.put_means(divisor, put, n + 1);
+  }
+};
+template <>
+struct Sums<0> {};
+
+}  // namespace scoring
+PATCHMEX_AVX2_END
+#endif

@@ -1,0 +1,124 @@
+// Shared by the kernel tests, which build a kernel on plain buffers and run
+// every scoring path this processor has against the plain one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ranking/ranking.h"
+#include "ranking/scoring_path.h"
+#include "tests/reference.h"
+
+namespace kerneltest {
+
+using Values = std::vector<double>;
+
+// The paths to compare with the plain one; under PATCHMEX_FORCE_SCALAR the
+// modules would take none of them, but the kernels can still be driven here.
+inline std::vector<scoring::Path> fast_paths() {
+  std::vector<scoring::Path> paths;
+  if (scoring::available(scoring::Path::avx2)) paths.push_back(scoring::Path::avx2);
+  return paths;
+}
+
+enum class Data { random, ties, special };
+
+inline const char* name(Data d) {
+  switch (d) {
+    case Data::random:
+      return "Random";
+    case Data::ties:
+      return "Ties";
+    case Data::special:
+      return "Special";
+  }
+  return "";
+}
+
+// Random values; or a few small integers, so most distances tie; or random
+// values among NaN, signed zeros, infinities, subnormals and 1e300 (whose
+// square overflows).
+inline Values values(std::size_t n, Data kind, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> value(-100.0, 100.0);
+  std::uniform_int_distribution<int> pick(0, 15);
+  const double specials[] = {std::numeric_limits<double>::quiet_NaN(),
+                             0.0,
+                             -0.0,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::denorm_min(),
+                             -3 * std::numeric_limits<double>::denorm_min(),
+                             1e300,
+                             -1e300};
+  Values out(n);
+  for (double& x : out) {
+    if (kind == Data::ties)
+      x = pick(rng) % 3;
+    else if (kind == Data::special && pick(rng) < 5)
+      x = specials[pick(rng) % 9];
+    else
+      x = value(rng);
+  }
+  return out;
+}
+
+// Row-major values of a 1 x 8 block whose distance to a zero block is 0.125f
+// only when each square is rounded before it is added: the squares of
+// 1 + 2^-27 and then 2^-13 bring the sum to ties of double, then of float,
+// rounding. A fused multiply-add gives 0.125f + 2^-26.
+inline Values rounded_squares_block() {
+  const double a = std::ldexp(1.0, -27), c = std::ldexp(1.0, -13);
+  return {a, a, 1 + a, c, c, c, 0, 0};
+}
+constexpr float kRoundedSquaresDistance = 0.125f;
+
+// Equal distances and positions, entry by entry, NaNs compared as one pattern.
+inline ::testing::AssertionResult same_candidates(const ranking::CandidateList& got,
+                                                  const ranking::CandidateList& want) {
+  if (got.size() != want.size())
+    return ::testing::AssertionFailure() << got.size() << " candidates, want " << want.size();
+  for (std::size_t k = 0; k < got.size(); ++k) {
+    if (reference::distance_bits(got[k].first) != reference::distance_bits(want[k].first) ||
+        got[k].second != want[k].second)
+      return ::testing::AssertionFailure()
+             << "candidate " << k << " is (" << got[k].first << ", " << got[k].second << "), want ("
+             << want[k].first << ", " << want[k].second << ")";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Compares every fast path's candidates with the plain path's, and returns
+// the plain ones. K gives candidates(path) for one fixed input.
+template <class K>
+ranking::CandidateList expect_paths_agree(const K& kernel) {
+  const ranking::CandidateList plain = kernel.candidates(scoring::Path::plain);
+  for (scoring::Path p : fast_paths())
+    EXPECT_TRUE(same_candidates(kernel.candidates(p), plain)) << scoring::name(p);
+  return plain;
+}
+
+// A module's path, set when it was loaded: the plain one when forced, AVX2
+// otherwise where the processor has it.
+inline void expect_chosen_at_load(scoring::Path loaded) {
+  EXPECT_EQ(loaded, scoring::chosen());
+  if (scoring::plain_forced()) {
+    EXPECT_EQ(loaded, scoring::Path::plain);
+  }
+}
+
+// Bit patterns of doubles, for outputs copied bit for bit.
+inline std::vector<std::uint64_t> bits(const Values& v) {
+  std::vector<std::uint64_t> b(v.size());
+  if (!v.empty()) std::memcpy(b.data(), v.data(), v.size() * sizeof(double));
+  return b;
+}
+
+}  // namespace kerneltest
