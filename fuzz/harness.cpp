@@ -351,6 +351,14 @@ bool Call::wide(int i) const {
     if (d > kInt32Max) return true;
   return false;
 }
+bool Call::hides_wide(int i) const {
+  if (host_refuses_wide || !wide(i)) return false;
+  const std::vector<std::size_t> d = dims(i);
+  if (d[0] > kInt32Max) return false;
+  std::uint64_t cut = 1;
+  for (std::size_t k = 1; k < d.size(); ++k) cut *= static_cast<std::uint32_t>(d[k]);
+  return cut == cols(i);
+}
 bool Call::full_double(int i) const {
   return mxIsDouble(in(i)) && !mxIsSparse(in(i));
 }
@@ -445,6 +453,7 @@ void check_failure(const Target& t, const Call& call, const mexcall::Result& r) 
 }
 
 void check_success(const Target& t, const Call& call, const mexcall::Result& r, const Verdict& v) {
+  if (v.outputs_open) return;
   for (std::size_t k = 0; k < r.written.size(); ++k) {
     const bool want = k < v.outputs.size();
     if (r.written[k] != want)
@@ -506,7 +515,13 @@ int run(const Target& t, const std::uint8_t* data, std::size_t size) {
     ++tally.skipped;
     return 0;  // a host that will not even create such an array
   }
-  const Verdict v = t.oracle(*call);
+  Verdict v = t.oracle(*call);
+  for (int i = 0; i < call->nrhs; ++i) {
+    if (call->hides_wide(i)) {
+      v.kind = Verdict::Either;
+      v.outputs_open = true;
+    }
+  }
   std::string known;
   for (Finding f : v.findings) {
     const bool today =

@@ -36,7 +36,7 @@ struct Input {
   std::size_t edge_bytes = 0;  // 0: the whole data is kept in before
 };
 
-// Known findings on the modules as they are today, each a class of inputs.
+// Classes of inputs that once found faults; a target may list some as known.
 // Unless PATCHMEX_FUZZ_KNOWN_FINDINGS is on, inputs of a class a module is
 // listed for are not passed to it.
 enum class Finding {
@@ -67,6 +67,7 @@ struct Verdict {
     Skip,     // too costly to check; not called
   };
   Kind kind = Fail;
+  bool outputs_open = false;  // a success's outputs are not checked (see hides_wide)
   std::vector<Expected> outputs;
   std::vector<Finding> findings;
 };
@@ -95,6 +96,10 @@ class Call {
     return rows(i) * cols(i);
   }
   bool wide(int i) const;  // an extent of 2^31 or more
+  // A wide extent that no call of a truncating host reveals: its full-width
+  // counts agree with the 32-bit extents (e.g. 5 x 0 x (2^32 + 2), which has
+  // no element). The entry cannot refuse what it cannot see.
+  bool hides_wide(int i) const;
   bool full_double(int i) const;
   bool real_full_double(int i) const;
   const double* data(int i) const;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "fuzz/harness.h"
-#include "fuzz/reference.h"
+#include "tests/reference.h"
 
 namespace {
 
@@ -34,16 +34,16 @@ Verdict oracle(const Call& c) {
   std::int32_t n2 = 0;
   if (!fuzz::read_count(c, kN2, n2)) return v;
 
-  // Today's loops walk the rows of a block without elements at every
-  // position, forming offsets on null data and taking time in h_blk; the
-  // gather forms the offsets of the chosen positions on an empty window.
+  // A block without elements is scored without walking its rows, and no
+  // offset is formed on the null data of an empty window, in the scan or in
+  // the gather.
   const bool blockless = h_blk * w_blk == 0 && positions > 0 && h_blk > 0;
   if ((blockless && !(positions == 1 && h_blk == 1)) || (h_win * w_win == 0 && positions > 1))
     v.findings.push_back(Finding::NullBase);
   if (blockless && static_cast<std::uint64_t>(positions * h_blk) > fuzz::kMaxWork)
     v.findings.push_back(Finding::SlowBlockless);
-  // A block wider than the window: no position, yet today's scan steps
-  // through every row offset.
+  // A block wider than the window: no position, and no walk through the
+  // window's row offsets either.
   if (cols <= 0 && rows > static_cast<std::int64_t>(fuzz::kMaxWork))
     v.findings.push_back(Finding::RowWalk);
 
@@ -96,7 +96,7 @@ const fuzz::Target kTarget{
     4,
     4,
     3,
-    {Finding::Wide, Finding::NullBase, Finding::SlowBlockless, Finding::RowWalk},
+    {},
     oracle};
 
 }  // namespace

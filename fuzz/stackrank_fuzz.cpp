@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "fuzz/harness.h"
-#include "fuzz/reference.h"
+#include "tests/reference.h"
 
 namespace {
 
@@ -29,8 +29,7 @@ Extents extents(const Call& c, int i) {
 Verdict oracle(const Call& c) {
   Verdict v;
   if (c.nrhs < kInputs) return v;
-  // Today's entry counts a matrix in full width, but takes the extents of a
-  // 3-D array by their low 32 bits.
+  // A 3-D array's extents must be checked in full width, as a matrix's are.
   for (int i : {kRef, kStack}) {
     if (c.wide(i) && c.ndims(i) == 3) v.findings.push_back(Finding::Wide);
   }
@@ -45,7 +44,7 @@ Verdict oracle(const Call& c) {
   std::int32_t n2 = 0;
   if (!fuzz::read_count(c, kN2, n2)) return v;
 
-  // Today's loop walks the rows of a block without elements for every slice.
+  // A block without elements is scored without walking its rows.
   if (slice == 0 && static_cast<std::uint64_t>(arr.d * blk.h) > fuzz::kMaxWork)
     v.findings.push_back(Finding::SlowBlockless);
 
@@ -73,7 +72,7 @@ Verdict oracle(const Call& c) {
   return v;
 }
 
-const fuzz::Target kTarget{"stackrank", 4, 4, 1, {Finding::Wide, Finding::SlowBlockless}, oracle};
+const fuzz::Target kTarget{"stackrank", 4, 4, 1, {}, oracle};
 
 }  // namespace
 

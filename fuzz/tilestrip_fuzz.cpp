@@ -38,8 +38,7 @@ Verdict oracle(const Call& c) {
   Verdict v;
   if (c.nrhs != 2 && c.nrhs != 3) return v;
   if (c.nlhs > 1) return v;
-  // Today's entry takes X's extents by their low 32 bits; the size vectors
-  // are counted in full width.
+  // X's extents must be checked in full width, as the size vectors are.
   if (c.wide(kX)) v.findings.push_back(Finding::Wide);
   const int x_dims = c.ndims(kX);
   if (!c.real_full_double(kX) || x_dims > 3 || c.wide(kX)) return v;
@@ -78,7 +77,7 @@ Verdict oracle(const Call& c) {
   return v;
 }
 
-const fuzz::Target kTarget{"tilestrip", 2, 3, 1, {Finding::Wide}, oracle};
+const fuzz::Target kTarget{"tilestrip", 2, 3, 1, {}, oracle};
 
 }  // namespace
 

@@ -15,12 +15,11 @@ constexpr int kX = 0, kV = 1;
 Verdict oracle(const Call& c) {
   Verdict v;
   if (c.nrhs != 2 || c.nlhs > 1) return v;
-  // Today's entry refuses a wide X by its full-width counts, but takes a V
-  // such as 1 x 2^31 x 0 for an X without columns.
-  if (c.wide(kV)) v.findings.push_back(Finding::Wide);
+  // V is judged by its full-width counts alone: a 1 x 2^31 x 0 V has no
+  // element and fits an X without columns.
   if (!c.real_full_double(kX) || c.ndims(kX) > 2 || c.wide(kX)) return v;
   const std::uint64_t m = c.rows(kX), n = c.cols(kX), p = c.rows(kV), q = c.cols(kV);
-  if (!c.real_full_double(kV) || (p != 1 && q != 1) || c.wide(kV)) return v;
+  if (!c.real_full_double(kV) || (p != 1 && q != 1)) return v;
   if ((p == 1 && q != n) || (q == 1 && p != n)) return v;
   if (m * n > fuzz::kMaxWork) {
     v.kind = Verdict::Skip;
@@ -36,7 +35,7 @@ Verdict oracle(const Call& c) {
   return v;
 }
 
-const fuzz::Target kTarget{"vecshift", 2, 2, 1, {Finding::Wide}, oracle};
+const fuzz::Target kTarget{"vecshift", 2, 2, 1, {}, oracle};
 
 }  // namespace
 

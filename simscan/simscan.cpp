@@ -25,12 +25,19 @@ scoring::Path scoring_path = scoring::chosen();
 
 namespace {
 
-// Row offsets and column offsets at which the block fits (0 when it does not).
+// Row offsets and column offsets at which the block fits, both 0 when it does
+// not fit along either axis. Formed in 64 bits: a block without rows in a
+// window of 2^31 - 1 rows has 2^31 row offsets, which only a block too wide
+// for the window (no position at all) leaves to be counted here.
+std::int32_t offsets(std::int32_t win, std::int32_t blk) {
+  const std::int64_t n = std::int64_t{win} - blk + 1;
+  return n > 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(n, INT32_MAX)) : 0;
+}
 std::int32_t row_offsets() {
-  return h_win >= h_blk ? h_win - h_blk + 1 : 0;
+  return offsets(w_win, w_blk) > 0 ? offsets(h_win, h_blk) : 0;
 }
 std::int32_t col_offsets() {
-  return w_win >= w_blk ? w_win - w_blk + 1 : 0;
+  return offsets(h_win, h_blk) > 0 ? offsets(w_win, w_blk) : 0;
 }
 
 // The distance of position (i, j), whose candidate the scan has appended at
@@ -137,6 +144,8 @@ void score_positions() {
   // with the distance 0/0 that a block without elements has; the paths then
   // write the distances in place, in whatever order they score.
   patch_dist.clear();
+  // No position at all: no walk over a tall window's row offsets either.
+  if (i_count <= 0 || j_count <= 0) return;
   for (std::int32_t i = 0; i < i_count; ++i)
     for (std::int32_t j = 0; j < j_count; ++j)
       patch_dist.emplace_back(std::numeric_limits<float>::quiet_NaN(),
