@@ -91,13 +91,7 @@ Verdict oracle(const Call& c) {
   return v;
 }
 
-const fuzz::Target kTarget{
-    "simscan",
-    4,
-    4,
-    3,
-    {},
-    oracle};
+const fuzz::Target kTarget{"simscan", 4, 4, 3, {}, oracle};
 
 }  // namespace
 
