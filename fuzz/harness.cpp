@@ -516,7 +516,7 @@ int run(const Target& t, const std::uint8_t* data, std::size_t size) {
     return 0;  // a host that will not even create such an array
   }
   Verdict v = t.oracle(*call);
-  for (int i = 0; i < call->nrhs; ++i) {
+  for (int i = 0; i < call->nrhs && v.kind != Verdict::Skip; ++i) {
     if (call->hides_wide(i)) {
       v.kind = Verdict::Either;
       v.outputs_open = true;
