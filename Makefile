@@ -33,7 +33,7 @@ FUZZ_TIME ?= 600
 FUZZ_FLAGS ?=
 
 .PHONY: build test sanitize demo bench deps clean format format-check package windows fuzz \
-  fuzz-build
+  fuzz-build fuzz-test
 
 build: deps
 	$(CONFIGURE)
@@ -43,13 +43,12 @@ build: deps
 # Every test of both builds: the tests on (GoogleTest required), the Octave
 # tests on when Octave is installed, and CTest fails when no test ran. The
 # Windows build comes second: its identity test runs the Linux build's.
-test: deps sanitize fuzz-build
+test: deps sanitize fuzz-test
 	$(CONFIGURE) $(TESTS_ON) -DPATCHMEX_OCTAVE=ON
 	+$(COMPILE)
 	+$(MAKE) windows WINDOWS_FLAGS="$(TESTS_ON)"
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
-	ctest --test-dir $(FUZZ_BUILD)/fuzz --output-on-failure --no-tests=error -j $(JOBS)
 
 # The Windows modules, cross-built with mingw-w64; their tests run under Wine
 # and compare the identity calls with the Linux build in $(BUILD).
@@ -69,13 +68,16 @@ demo: deps
 # valgrind and Octave stay with the normal build. Unoptimized, it builds in
 # less than half the time. Left out: the one test that reads 16 GiB of a
 # mapped array, which the sanitizers do not watch (guard pages do), and which
-# takes minutes under them.
+# takes minutes under them. Skipped, and said so, under a limit on the
+# address space (ulimit -v), which the sanitizers cannot run with.
 sanitize: deps
-	cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG" \
-	  -DPATCHMEX_SANITIZE=ON $(TESTS_ON) $(CMAKE_FLAGS)
-	+cmake --build $(SANITIZE_BUILD) $(BUILD_JOBS)
-	ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --no-tests=error -j $(JOBS) \
-	  -E StackIsAddressedIn64Bits
+	+@if tools/address-space.sh "the sanitized build and its tests"; then \
+	  cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG" -DPATCHMEX_SANITIZE=ON $(TESTS_ON) $(CMAKE_FLAGS) && \
+	  cmake --build $(SANITIZE_BUILD) $(BUILD_JOBS) && \
+	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --no-tests=error -j $(JOBS) \
+	    -E StackIsAddressedIn64Bits; \
+	fi
 
 # BENCH_PIN="taskset -c 13" runs the benchmarks on one idle core.
 BENCH_PIN ?=
@@ -100,6 +102,14 @@ fuzz-build: deps
 
 fuzz: fuzz-build
 	sh fuzz/run.sh $(FUZZ_BUILD)/fuzz $(FUZZ_TIME)
+
+# What make test runs of the fuzz tree: each target briefly, the known
+# findings, the leak test; skipped, as the sanitized build is, under ulimit -v.
+fuzz-test: deps
+	+@if tools/address-space.sh "the fuzz targets and the leak test"; then \
+	  $(MAKE) fuzz-build && \
+	  ctest --test-dir $(FUZZ_BUILD)/fuzz --output-on-failure --no-tests=error -j $(JOBS); \
+	fi
 
 deps:
 	tools/install-deps.sh
