@@ -129,16 +129,18 @@ double next_double(Reader& in) {
   return special_value(in, static_cast<std::uint8_t>(v - 0x80));
 }
 
-// Bytes per element, by class code (logical 3 ... uint64 15).
+// Bytes per element, by class code (cell 1 ... object 18); the classes that
+// hold no numbers store one handle per element.
 std::size_t element_size(ClassId c) {
-  static constexpr std::size_t kSize[] = {0, 0, 0, 1, 2, 0, 8, 4, 1, 1, 2, 2, 4, 4, 8, 8};
+  static constexpr std::size_t kSize[] = {0, 8, 8, 1, 2, 0, 8, 4, 1, 1, 2, 2, 4, 4, 8, 8, 8, 0, 8};
   return kSize[static_cast<int>(c)];
 }
 
 // Classes by the low 4 bits of a kind byte; double most often.
 ClassId class_of(std::uint8_t low, Reader& in) {
-  static constexpr ClassId kOther[] = {ClassId::Char,   ClassId::Int16, ClassId::UInt16,
-                                       ClassId::UInt32, ClassId::Int64, ClassId::UInt64};
+  static constexpr ClassId kOther[] = {
+      ClassId::Char,   ClassId::Int16, ClassId::UInt16, ClassId::UInt32,   ClassId::Int64,
+      ClassId::UInt64, ClassId::Cell,  ClassId::Struct, ClassId::Function, ClassId::Object};
   switch (low) {
     case 9:
       return ClassId::Single;
@@ -151,7 +153,7 @@ ClassId class_of(std::uint8_t low, Reader& in) {
     case 13:
       return ClassId::Logical;
     case 14:
-      return kOther[in.byte() % 6];
+      return kOther[in.byte() % 10];
     default:
       return ClassId::Double;
   }
@@ -390,8 +392,13 @@ std::string Call::describe() const {
   return os.str();
 }
 
+bool holds_number(const Call& c, int i) {
+  const mxArray* a = c.in(i);
+  return mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a);
+}
+
 bool read_count(const Call& c, int i, std::int32_t& n2) {
-  if (c.elements(i) == 0) return false;
+  if (!holds_number(c, i) || c.elements(i) == 0) return false;
   const double t = std::trunc(c.scalar(i));
   if (!(t > -1.0)) return false;
   n2 = t >= 2147483648.0 ? std::numeric_limits<std::int32_t>::max() : static_cast<std::int32_t>(t);

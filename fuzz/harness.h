@@ -108,6 +108,9 @@ class Call {
   std::string describe() const;
 };
 
+// A cell, struct, function handle or object holds no number to read.
+bool holds_number(const Call& c, int i);
+
 // N2 as the entries read it: false when it must be refused.
 bool read_count(const Call& c, int i, std::int32_t& n2);
 

@@ -11,7 +11,7 @@ using fuzz::Call;
 using fuzz::Finding;
 using fuzz::Verdict;
 
-constexpr int kRef = 0, kWin = 1, kN2 = 2, kInputs = 4;
+constexpr int kRef = 0, kWin = 1, kN2 = 2, kTau = 3, kInputs = 4;
 constexpr std::int64_t kInt32Max = 2147483647;
 
 Verdict oracle(const Call& c) {
@@ -32,7 +32,7 @@ Verdict oracle(const Call& c) {
   if (h_win * w_win > kInt32Max || positions > kInt32Max) return v;
   if (h_win == 0 && h_blk == 0 && w_win >= w_blk) return v;
   std::int32_t n2 = 0;
-  if (!fuzz::read_count(c, kN2, n2)) return v;
+  if (!fuzz::read_count(c, kN2, n2) || !fuzz::holds_number(c, kTau)) return v;
 
   // A block without elements is scored without walking its rows, and no
   // offset is formed on the null data of an empty window, in the scan or in

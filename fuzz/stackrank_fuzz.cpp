@@ -11,7 +11,7 @@ using fuzz::Call;
 using fuzz::Finding;
 using fuzz::Verdict;
 
-constexpr int kRef = 0, kStack = 1, kN2 = 2, kInputs = 4;
+constexpr int kRef = 0, kStack = 1, kN2 = 2, kTau = 3, kInputs = 4;
 
 struct Extents {
   std::int64_t h, w, d;
@@ -42,7 +42,7 @@ Verdict oracle(const Call& c) {
   if (slice > 0 && blk.d < 1) return v;
   if (arr.d > 0 && arr.h * arr.w < slice) return v;
   std::int32_t n2 = 0;
-  if (!fuzz::read_count(c, kN2, n2)) return v;
+  if (!fuzz::read_count(c, kN2, n2) || !fuzz::holds_number(c, kTau)) return v;
 
   // A block without elements is scored without walking its rows.
   if (slice == 0 && static_cast<std::uint64_t>(arr.d * blk.h) > fuzz::kMaxWork)
