@@ -41,9 +41,9 @@ std::int32_t col_offsets() {
 }
 
 // The distance of position (i, j), whose candidate the scan has appended at
-// its place in entry order.
-void put(std::int32_t i, std::int32_t j, float d) {
-  patch_dist[static_cast<std::size_t>(i) * static_cast<std::size_t>(col_offsets()) +
+// its place in entry order; j_count column offsets per row offset.
+void put(std::int32_t i, std::int32_t j, std::int32_t j_count, float d) {
+  patch_dist[static_cast<std::size_t>(i) * static_cast<std::size_t>(j_count) +
              static_cast<std::size_t>(j)]
       .first = d;
 }
@@ -60,7 +60,7 @@ double divisor() {
 // independent sums only interleave, so no sum changes. The mean is then
 // rounded to single precision.
 template <int G>
-void position_distances(std::int32_t i, std::int32_t j) {
+void position_distances(std::int32_t i, std::int32_t j, std::int32_t j_count) {
   double sum[G] = {};
   for (std::int32_t k = 0; k < h_blk; ++k) {
     const double* win = search_window + (i + k) + std::ptrdiff_t{j} * h_win;
@@ -74,7 +74,8 @@ void position_distances(std::int32_t i, std::int32_t j) {
       }
     }
   }
-  for (int g = 0; g < G; ++g) put(i, j + g, static_cast<float>(sum[g] / divisor()));
+  const double divide_by = divisor();
+  for (int g = 0; g < G; ++g) put(i, j + g, j_count, static_cast<float>(sum[g] / divide_by));
 }
 
 // The plain path.
@@ -83,8 +84,8 @@ void score_plain() {
   const std::int32_t i_count = row_offsets(), j_count = col_offsets();
   for (std::int32_t i = 0; i < i_count; ++i) {
     std::int32_t j = 0;
-    for (; j <= j_count - kGroup; j += kGroup) position_distances<kGroup>(i, j);
-    for (; j < j_count; ++j) position_distances<1>(i, j);
+    for (; j <= j_count - kGroup; j += kGroup) position_distances<kGroup>(i, j, j_count);
+    for (; j < j_count; ++j) position_distances<1>(i, j, j_count);
   }
 }
 
@@ -97,7 +98,7 @@ PATCHMEX_AVX2_BEGIN
 // one position's sum in exactly the plain path's order (k outer, l inner),
 // so every bit is the same.
 template <int C>
-void tile_distances(std::int32_t i, std::int32_t j) {
+void tile_distances(std::int32_t i, std::int32_t j, std::int32_t j_count) {
   const std::ptrdiff_t step = h_win, ref_step = h_blk;
   const std::int32_t height = h_blk, width = w_blk;
   const double* win = search_window + i + j * step;
@@ -109,8 +110,8 @@ void tile_distances(std::int32_t i, std::int32_t j) {
     for (std::int32_t l = 0; l < width; ++l, w += step, r += ref_step)
       sums.add([w, step](int c) { return _mm256_loadu_pd(w + c * step); }, _mm256_broadcast_sd(r));
   }
-  sums.put_means(_mm256_set1_pd(divisor()), [i, j](int c, const float* m) {
-    for (int t = 0; t < 4; ++t) put(i + t, j + c, m[t]);
+  sums.put_means(_mm256_set1_pd(divisor()), [i, j, j_count](int c, const float* m) {
+    for (int t = 0; t < 4; ++t) put(i + t, j + c, j_count, m[t]);
   });
 }
 
@@ -122,12 +123,12 @@ void score_avx2() {
   for (std::int32_t i = 0;; i += 4) {
     if (i > i_count - 4) i = i_count - 4;
     std::int32_t j = 0;
-    for (; j <= j_count - 8; j += 8) tile_distances<8>(i, j);
+    for (; j <= j_count - 8; j += 8) tile_distances<8>(i, j, j_count);
     if (j <= j_count - 4) {
-      tile_distances<4>(i, j);
+      tile_distances<4>(i, j, j_count);
       j += 4;
     }
-    for (; j < j_count; ++j) tile_distances<1>(i, j);
+    for (; j < j_count; ++j) tile_distances<1>(i, j, j_count);
     if (i == i_count - 4) break;
   }
 }
@@ -143,9 +144,9 @@ void score_positions() {
   // offsets inner (this order decides the order among equal distances), each
   // with the distance 0/0 that a block without elements has; the paths then
   // write the distances in place, in whatever order they score.
+  // Without a position both counts are 0, so no row offsets of a tall window
+  // are walked either.
   patch_dist.clear();
-  // No position at all: no walk over a tall window's row offsets either.
-  if (i_count <= 0 || j_count <= 0) return;
   for (std::int32_t i = 0; i < i_count; ++i)
     for (std::int32_t j = 0; j < j_count; ++j)
       patch_dist.emplace_back(std::numeric_limits<float>::quiet_NaN(),
