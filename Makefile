@@ -83,8 +83,8 @@ sanitize: deps
 BENCH_PIN ?=
 
 bench: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DPATCHMEX_BENCH=ON $(CMAKE_FLAGS)
-	cmake --build $(BUILD) -j $(JOBS)
+	$(CONFIGURE) -DPATCHMEX_BENCH=ON
+	+$(COMPILE)
 	$(BENCH_PIN) $(BUILD)/bench/patchmex_bench
 	if command -v octave-cli >/dev/null && [ -f $(BUILD)/octave/simscan.mex ]; then \
 	  $(BENCH_PIN) octave-cli --norc --no-history --quiet --path $(BUILD)/octave --path bench \
