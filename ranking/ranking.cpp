@@ -2,6 +2,11 @@
 
 #include <cstddef>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define PATCHMEX_RANKING_SSE2 1
+#endif
+
 namespace ranking {
 namespace {
 
@@ -38,6 +43,29 @@ void sift(Candidate* L, Index h, Index len, Candidate v) {
   L[h] = v;
 }
 
+// The first index from i on, below count, whose candidate is closer than
+// top (less(L[k], top)), or count when there is none. Groups of four
+// distances are first tested at once with the same ordered less-than (false
+// on NaN and between zeros of either sign); a group that has one is then
+// searched with less() itself.
+Index next_closer(const Candidate* L, Index i, Index count, const Candidate& top) {
+#ifdef PATCHMEX_RANKING_SSE2
+  static_assert(sizeof(Candidate) == 8, "candidates are (float, position) pairs, unpadded");
+  const __m128 t = _mm_set1_ps(top.first);
+  for (; i + 4 <= count; i += 4) {
+    // Loads of whole pairs; the positions are shuffled out before the test.
+    const __m128 a = _mm_loadu_ps(&L[i].first), b = _mm_loadu_ps(&L[i + 2].first);
+    const int closer = _mm_movemask_ps(_mm_cmplt_ps(_mm_shuffle_ps(a, b, 0x88), t));
+    if (closer != 0)
+      for (Index k = i; k < i + 4; ++k)
+        if (less(L[k], top)) return k;
+  }
+#endif
+  for (; i < count; ++i)
+    if (less(L[i], top)) return i;
+  return count;
+}
+
 }  // namespace
 
 std::int32_t rank_candidates(CandidateList& list, std::int32_t N2) {
@@ -51,12 +79,11 @@ std::int32_t rank_candidates(CandidateList& list, std::int32_t N2) {
 
   // Only an entry strictly closer than the current top replaces it.
   if (n >= 1) {
-    for (Index i = n; i < count; ++i) {
-      if (less(L[i], L[0])) {
-        const Candidate v = L[i];
-        L[i] = L[0];
-        sift(L, 0, n, v);
-      }
+    for (Index i = next_closer(L, n, count, L[0]); i < count;
+         i = next_closer(L, i + 1, count, L[0])) {
+      const Candidate v = L[i];
+      L[i] = L[0];
+      sift(L, 0, n, v);
     }
   }
 

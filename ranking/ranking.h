@@ -39,23 +39,45 @@ class CandidateList {
  public:
   explicit CandidateList(Growth rule = kPlatformGrowth) : rule_(rule) {}
 
-  void clear() { items_.clear(); }
+  void clear() { size_ = 0; }
   void emplace_back(float distance, std::uint32_t position) {
-    if (items_.size() == items_.capacity())
-      items_.reserve(grown_capacity(items_.capacity(), rule_));
+    if (size_ < items_.size()) {
+      items_[size_++] = {distance, position};
+      return;
+    }
+    // Here size_ == items_.size(): the storage is full when every entry is in use.
+    if (size_ == items_.capacity()) items_.reserve(grown_capacity(items_.capacity(), rule_));
     items_.emplace_back(distance, position);
+    ++size_;
   }
 
-  std::size_t size() const { return items_.size(); }
+  // The list holding n entries, its capacity grown by the very steps that n
+  // appends to it would take (one allocation instead of several); the caller
+  // then writes every entry in place.
+  void extend_to(std::size_t n) {
+    if (n > items_.size()) {
+      std::size_t c = items_.capacity();
+      while (c < n) c = grown_capacity(c, rule_);
+      if (c != items_.capacity()) items_.reserve(c);
+      items_.resize(n);
+    }
+    size_ = n;
+  }
+
+  std::size_t size() const { return size_; }
   std::size_t capacity() const { return items_.capacity(); }
   Candidate* data() { return items_.data(); }
   Candidate& operator[](std::size_t i) { return items_[i]; }
   const Candidate& operator[](std::size_t i) const { return items_[i]; }
-  std::vector<Candidate>::const_iterator begin() const { return items_.begin(); }
-  std::vector<Candidate>::const_iterator end() const { return items_.end(); }
+  const Candidate* begin() const { return items_.data(); }
+  const Candidate* end() const { return items_.data() + size_; }
 
  private:
+  // Every entry ever in use stays constructed, so refilling the list after
+  // clear() writes entries rather than constructing them again; size_ of them
+  // are the list.
   std::vector<Candidate> items_;
+  std::size_t size_ = 0;
   Growth rule_;
 };
 

@@ -7,6 +7,7 @@
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 
+#include <cstdint>
 #include <cstdlib>
 // Only the code between these two uses AVX2; the rest of the module stays
 // baseline x86-64, so it loads and runs on any x86-64 processor.
@@ -60,6 +61,27 @@ inline Path chosen() {
 PATCHMEX_AVX2_BEGIN
 namespace scoring {
 
+// Division of four sums by a block's element count n, as the plain path
+// divides. Where n is a power of two, 1/n is exact, and the product rounds the
+// same exact quotient as the division, so it has the same bits for every sum
+// (NaN, infinities and subnormal quotients included) at a fraction of the cost.
+class Divisor {
+ public:
+  // 0 < n < 2^31, so 1/n is a normal double.
+  explicit Divisor(std::int64_t n)
+      : n_(_mm256_set1_pd(static_cast<double>(n))),
+        inverse_(_mm256_set1_pd(1.0 / static_cast<double>(n))),
+        exact_inverse_((n & (n - 1)) == 0) {}
+
+  __m256d divide(__m256d sum) const {
+    return exact_inverse_ ? _mm256_mul_pd(sum, inverse_) : _mm256_div_pd(sum, n_);
+  }
+
+ private:
+  __m256d n_, inverse_;
+  bool exact_inverse_;
+};
+
 // N independent sums of four lanes, each sum in a register of its own (an
 // array indexed in a loop would be kept in memory). Each lane adds its
 // squares one at a time in the order they are given: subtract, square, add,
@@ -79,11 +101,11 @@ struct Sums {
   }
 
   // Calls put(n, m) for n = 0 .. N-1 with the four means of sum n, each
-  // divided by divisor in double and rounded to float.
+  // divided by the element count in double and rounded to float.
   template <class Put>
-  void put_means(__m256d divisor, const Put& put, int n = 0) const {
+  void put_means(const Divisor& divisor, const Put& put, int n = 0) const {
     alignas(16) float m[4];
-    _mm_store_ps(m, _mm256_cvtpd_ps(_mm256_div_pd(sum, divisor)));
+    _mm_store_ps(m, _mm256_cvtpd_ps(divisor.divide(sum)));
     put(n, m);
     if constexpr (N > 1) rest.put_means(divisor, put, n + 1);
   }

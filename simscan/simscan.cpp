@@ -40,12 +40,13 @@ std::int32_t col_offsets() {
   return offsets(h_win, h_blk) > 0 ? offsets(w_win, w_blk) : 0;
 }
 
-// The distance of position (i, j), whose candidate the scan has appended at
-// its place in entry order; j_count column offsets per row offset.
+// The candidate of position (i, j) at its place in entry order, j_count
+// column offsets per row offset. Its position i + j*h_win is below the
+// window's element count, or for a block without elements below the count of
+// positions, both below 2^31.
 void put(std::int32_t i, std::int32_t j, std::int32_t j_count, float d) {
   patch_dist[static_cast<std::size_t>(i) * static_cast<std::size_t>(j_count) +
-             static_cast<std::size_t>(j)]
-      .first = d;
+             static_cast<std::size_t>(j)] = {d, static_cast<std::uint32_t>(i + j * h_win)};
 }
 
 // The divisor h_blk * w_blk, a 32-bit product below 2^31 for every window of
@@ -98,7 +99,8 @@ PATCHMEX_AVX2_BEGIN
 // one position's sum in exactly the plain path's order (k outer, l inner),
 // so every bit is the same.
 template <int C>
-void tile_distances(std::int32_t i, std::int32_t j, std::int32_t j_count) {
+void tile_distances(std::int32_t i, std::int32_t j, std::int32_t j_count,
+                    const scoring::Divisor& divisor) {
   const std::ptrdiff_t step = h_win, ref_step = h_blk;
   const std::int32_t height = h_blk, width = w_blk;
   const double* win = search_window + i + j * step;
@@ -110,7 +112,7 @@ void tile_distances(std::int32_t i, std::int32_t j, std::int32_t j_count) {
     for (std::int32_t l = 0; l < width; ++l, w += step, r += ref_step)
       sums.add([w, step](int c) { return _mm256_loadu_pd(w + c * step); }, _mm256_broadcast_sd(r));
   }
-  sums.put_means(_mm256_set1_pd(divisor()), [i, j, j_count](int c, const float* m) {
+  sums.put_means(divisor, [i, j, j_count](int c, const float* m) {
     for (int t = 0; t < 4; ++t) put(i + t, j + c, j_count, m[t]);
   });
 }
@@ -118,17 +120,18 @@ void tile_distances(std::int32_t i, std::int32_t j, std::int32_t j_count) {
 void score_avx2() {
   const std::int32_t i_count = row_offsets(), j_count = col_offsets();
   if (i_count < 4) return score_plain();
+  const scoring::Divisor divisor(std::int64_t{h_blk} * w_blk);
   // A last group of fewer than 4 row offsets is scored as the 4 ending at the
   // last one: the positions scored twice get the same bits both times.
   for (std::int32_t i = 0;; i += 4) {
     if (i > i_count - 4) i = i_count - 4;
     std::int32_t j = 0;
-    for (; j <= j_count - 8; j += 8) tile_distances<8>(i, j, j_count);
+    for (; j <= j_count - 8; j += 8) tile_distances<8>(i, j, j_count, divisor);
     if (j <= j_count - 4) {
-      tile_distances<4>(i, j, j_count);
+      tile_distances<4>(i, j, j_count, divisor);
       j += 4;
     }
-    for (; j < j_count; ++j) tile_distances<1>(i, j, j_count);
+    for (; j < j_count; ++j) tile_distances<1>(i, j, j_count, divisor);
     if (i == i_count - 4) break;
   }
 }
@@ -141,19 +144,21 @@ PATCHMEX_AVX2_END
 void score_positions() {
   const std::int32_t i_count = row_offsets(), j_count = col_offsets();
   // One candidate per position in entry order, row offsets outer, column
-  // offsets inner (this order decides the order among equal distances), each
-  // with the distance 0/0 that a block without elements has; the paths then
-  // write the distances in place, in whatever order they score.
-  // Without a position both counts are 0, so no row offsets of a tall window
-  // are walked either.
+  // offsets inner (this order decides the order among equal distances); the
+  // paths write each in place, in whatever order they score. The count is
+  // below 2^31. Without a position both counts are 0, so no row offsets of a
+  // tall window are walked either.
   patch_dist.clear();
-  for (std::int32_t i = 0; i < i_count; ++i)
-    for (std::int32_t j = 0; j < j_count; ++j)
-      patch_dist.emplace_back(std::numeric_limits<float>::quiet_NaN(),
-                              static_cast<std::uint32_t>(i + j * h_win));
-  // Without elements there is nothing to score, and no address is formed in
-  // a window that may have no data.
-  if (patch_dist.size() == 0 || h_blk == 0 || w_blk == 0) return;
+  patch_dist.extend_to(static_cast<std::size_t>(i_count) * static_cast<std::size_t>(j_count));
+  if (patch_dist.size() == 0) return;
+  // Without elements there is nothing to score, every distance is 0/0, and no
+  // address is formed in a window that may have no data.
+  if (h_blk == 0 || w_blk == 0) {
+    for (std::int32_t i = 0; i < i_count; ++i)
+      for (std::int32_t j = 0; j < j_count; ++j)
+        put(i, j, j_count, std::numeric_limits<float>::quiet_NaN());
+    return;
+  }
 #ifdef PATCHMEX_AVX2_PATH
   if (scoring_path == scoring::Path::avx2) return score_avx2();
 #endif

@@ -28,9 +28,9 @@ std::ptrdiff_t slice_elements() {
   return static_cast<std::ptrdiff_t>(h_blk) * w_blk;
 }
 
-// The distance of run s, whose candidate the scan has appended.
+// The candidate of run s, at its place in run order.
 void put(std::int32_t s, float d) {
-  patch_dist[static_cast<std::size_t>(s)].first = d;
+  patch_dist[static_cast<std::size_t>(s)] = {d, static_cast<std::uint32_t>(s)};
 }
 
 // Mean squared differences of G consecutive runs to the reference block. Each
@@ -72,7 +72,7 @@ PATCHMEX_AVX2_BEGIN
 // columns inner), so every bit is the same. The lanes are filled from four
 // runs a slice apart.
 template <int G>
-void group_distances(std::int32_t s) {
+void group_distances(std::int32_t s, const scoring::Divisor& divisor) {
   const std::ptrdiff_t slice = slice_elements(), height = h_blk;
   const std::int32_t width = w_blk;
   const double* first = array3D_in + s * slice;
@@ -89,7 +89,7 @@ void group_distances(std::int32_t s) {
           _mm256_broadcast_sd(ref_blk + e));
     }
   }
-  sums.put_means(_mm256_set1_pd(static_cast<double>(slice)), [s](int g, const float* m) {
+  sums.put_means(divisor, [s](int g, const float* m) {
     for (int t = 0; t < 4; ++t) put(s + 4 * g + t, m[t]);
   });
 }
@@ -98,11 +98,12 @@ void score_avx2() {
   constexpr int kGroups = 2;
   const std::int32_t count = d_array;
   if (count < 4) return score_plain();
+  const scoring::Divisor divisor(slice_elements());
   std::int32_t s = 0;
-  for (; s <= count - 4 * kGroups; s += 4 * kGroups) group_distances<kGroups>(s);
+  for (; s <= count - 4 * kGroups; s += 4 * kGroups) group_distances<kGroups>(s, divisor);
   // The last runs as the 4 ending at the last one: a run scored twice gets
   // the same bits both times.
-  for (; s < count; s += 4) group_distances<1>(s <= count - 4 ? s : count - 4);
+  for (; s < count; s += 4) group_distances<1>(s <= count - 4 ? s : count - 4, divisor);
 }
 
 PATCHMEX_AVX2_END
@@ -111,14 +112,16 @@ PATCHMEX_AVX2_END
 }  // namespace
 
 void score_runs() {
-  // One candidate per run in run order, each with the distance 0/0 that a
-  // block without elements has; the paths then write the distances in place.
+  // One candidate per run in run order; the paths write each in place.
   patch_dist.clear();
-  for (std::int32_t s = 0; s < d_array; ++s)
-    patch_dist.emplace_back(std::numeric_limits<float>::quiet_NaN(), static_cast<std::uint32_t>(s));
-  // Without elements there is nothing to score, and no address is formed in
-  // a stack that may have no data.
-  if (patch_dist.size() == 0 || slice_elements() == 0) return;
+  patch_dist.extend_to(static_cast<std::size_t>(d_array));
+  if (patch_dist.size() == 0) return;
+  // Without elements there is nothing to score, every distance is 0/0, and no
+  // address is formed in a stack that may have no data.
+  if (slice_elements() == 0) {
+    for (std::int32_t s = 0; s < d_array; ++s) put(s, std::numeric_limits<float>::quiet_NaN());
+    return;
+  }
 #ifdef PATCHMEX_AVX2_PATH
   if (scoring_path == scoring::Path::avx2) return score_avx2();
 #endif

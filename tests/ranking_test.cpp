@@ -106,6 +106,70 @@ TEST(Ranking, DistinctDistancesMatchAFullSort) {
   }
 }
 
+// The heap steps as written, one comparison per entry in the selection pass:
+// the order they give among equal and NaN distances is the reference.
+std::vector<ranking::Candidate> literal_rank(std::vector<ranking::Candidate> L, std::int32_t& n) {
+  const auto count = static_cast<std::ptrdiff_t>(L.size());
+  const auto less = [](const ranking::Candidate& x, const ranking::Candidate& y) {
+    return x.first < y.first;
+  };
+  const auto sift = [&](std::ptrdiff_t h, std::ptrdiff_t len, ranking::Candidate v) {
+    const std::ptrdiff_t top = h;
+    std::ptrdiff_t k = 2 * h + 2;
+    for (; k < len; k = 2 * h + 2) {
+      if (less(L[k], L[k - 1])) k = k - 1;
+      L[h] = L[k];
+      h = k;
+    }
+    if (k == len) {
+      L[h] = L[len - 1];
+      h = len - 1;
+    }
+    for (; h > top && less(L[(h - 1) / 2], v); h = (h - 1) / 2) L[h] = L[(h - 1) / 2];
+    L[h] = v;
+  };
+  n = std::max(0, std::min<std::int32_t>(n, static_cast<std::int32_t>(count)));
+  if (n >= 2)
+    for (std::ptrdiff_t p = (n - 2) / 2; p >= 0; --p) sift(p, n, L[p]);
+  for (std::ptrdiff_t i = n; n >= 1 && i < count; ++i) {
+    if (less(L[i], L[0])) {
+      const ranking::Candidate v = L[i];
+      L[i] = L[0];
+      sift(0, n, v);
+    }
+  }
+  for (std::ptrdiff_t m = n; m >= 2; --m) {
+    const ranking::Candidate v = L[m - 1];
+    L[m - 1] = L[0];
+    sift(0, m - 1, v);
+  }
+  return L;
+}
+
+// Long lists of few distinct values, NaN and zeros of both signs, at every
+// length around the four-entry groups the selection pass tests at once: the
+// whole list, not just the chosen part, as the literal steps leave it.
+TEST(Ranking, LongTieHeavyListsFollowTheLiteralSteps) {
+  std::mt19937 rng(20261222);
+  const float values[] = {1, 2, 3, kNaN, 0.0f, -0.0f, 0.5f};
+  std::uniform_int_distribution<int> pick(0, 6);
+  for (int count = 0; count <= 70; ++count) {
+    for (std::int32_t request : {1, 2, 3, 5, 8, 16, 100}) {
+      std::vector<float> d(static_cast<std::size_t>(count));
+      for (float& x : d) x = values[pick(rng)];
+      ranking::CandidateList list = entries(d);
+      std::vector<ranking::Candidate> want(list.begin(), list.end());
+      std::int32_t n = request;
+      want = literal_rank(want, n);
+      EXPECT_EQ(ranking::rank_candidates(list, request), n);
+      std::vector<std::uint32_t> got_positions, want_positions;
+      for (const auto& c : list) got_positions.push_back(c.second);
+      for (const auto& c : want) want_positions.push_back(c.second);
+      EXPECT_EQ(got_positions, want_positions) << "count " << count << ", request " << request;
+    }
+  }
+}
+
 // The chosen set is always a permutation of the list: nothing lost or doubled.
 TEST(Ranking, KeepsEveryCandidate) {
   std::mt19937 rng(7);
@@ -149,6 +213,27 @@ TEST_P(ListGrowth, CapacityAfterEachAppend) {
   }
   EXPECT_EQ(seen, c.capacities);
   for (std::size_t k = 0; k < list.size(); ++k) EXPECT_EQ(list[k].second, k);
+}
+
+// Extended at once to n entries, from empty or from a call that left storage
+// behind, the list has the capacity that n appends would leave.
+TEST_P(ListGrowth, ExtendingEndsAtTheCapacityOfAppends) {
+  const GrowthCase& c = GetParam();
+  for (std::size_t earlier : {std::size_t{0}, std::size_t{5}, std::size_t{40}}) {
+    for (std::size_t n = 0; n <= 100; ++n) {
+      ranking::CandidateList appended(c.rule), extended(c.rule);
+      for (std::size_t k = 0; k < earlier; ++k) {
+        appended.emplace_back(0.0f, 0);
+        extended.emplace_back(0.0f, 0);
+      }
+      appended.clear();
+      extended.clear();
+      for (std::size_t k = 0; k < n; ++k) appended.emplace_back(0.0f, 0);
+      extended.extend_to(n);
+      EXPECT_EQ(extended.size(), n);
+      EXPECT_EQ(extended.capacity(), appended.capacity()) << n << " after " << earlier;
+    }
+  }
 }
 
 // Emptied for the next call, the list keeps its storage: appending as many
