@@ -92,10 +92,14 @@ struct Sums {
   __m256d sum;
   Sums<N - 1> rest;
 
-  // Adds the squares of x(n) - r to sum n, for n = 0 .. N-1.
+  // Adds the squares of x(n) - r to sum n, for n = 0 .. N-1. The difference
+  // is taken as r - x(n), so that a load of x(n) folds into the subtraction
+  // (one instruction less per term). Rounding is symmetric, so r - x is
+  // exactly -(x - r) and its square has the same bits; NaN stays NaN, and
+  // which NaN does not matter, since a NaN distance is never less than any.
   template <class Lanes>
   void add(const Lanes& x, __m256d r, int n = 0) {
-    const __m256d d = _mm256_sub_pd(x(n), r);
+    const __m256d d = _mm256_sub_pd(r, x(n));
     sum = _mm256_add_pd(sum, _mm256_mul_pd(d, d));
     if constexpr (N > 1) rest.add(x, r, n + 1);
   }

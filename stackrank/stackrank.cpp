@@ -67,26 +67,67 @@ void score_plain() {
 #ifdef PATCHMEX_AVX2_PATH
 PATCHMEX_AVX2_BEGIN
 
+// Element e of the four runs a slice apart from p, one run to a lane.
+inline __m256d lanes_of(const double* p, std::ptrdiff_t slice) {
+  return _mm256_set_pd(p[3 * slice], p[2 * slice], p[slice], p[0]);
+}
+
+// Elements e and e + 1 (rows i and i + 1 of one column) of the four runs a
+// slice apart from p, one run to a lane: four 2-element loads and a
+// transpose, in place of eight scalar loads.
+inline void lanes_of_two_rows(const double* p, std::ptrdiff_t slice, __m256d& row,
+                              __m256d& next_row) {
+  const __m256d ac =
+      _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p)), _mm_loadu_pd(p + 2 * slice), 1);
+  const __m256d bd = _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(p + slice)),
+                                          _mm_loadu_pd(p + 3 * slice), 1);
+  row = _mm256_unpacklo_pd(ac, bd);
+  next_row = _mm256_unpackhi_pd(ac, bd);
+}
+
+// Rows of at most this many columns are read two at a time; the lanes of the
+// second row wait on the stack (8 KiB for four registers).
+constexpr std::int32_t kTransposedWidth = 64;
+
 // The same sums for runs s .. s + 4G - 1, the runs in the lanes: each lane
 // adds its run's squares in exactly the plain path's order (rows outer,
-// columns inner), so every bit is the same. The lanes are filled from four
-// runs a slice apart.
+// columns inner), so every bit is the same. Rows are read two at a time, the
+// second row's lanes kept until the first row is summed.
 template <int G>
 void group_distances(std::int32_t s, const scoring::Divisor& divisor) {
   const std::ptrdiff_t slice = slice_elements(), height = h_blk;
   const std::int32_t width = w_blk;
   const double* first = array3D_in + s * slice;
   scoring::Sums<G> sums{};  // all zero
-  for (std::ptrdiff_t i = 0; i < height; ++i) {
+  std::ptrdiff_t i = 0;
+  if (width <= kTransposedWidth) {
+    alignas(32) double waiting[kTransposedWidth * G * 4];
+    for (; i + 1 < height; i += 2) {
+      for (std::int32_t j = 0; j < width; ++j) {
+        const std::ptrdiff_t e = j * height + i;
+        double* wait = waiting + j * G * 4;
+        sums.add(
+            [p = first + e, slice, wait](int g) {
+              __m256d row, next_row;
+              lanes_of_two_rows(p + 4 * g * slice, slice, row, next_row);
+              _mm256_store_pd(wait + 4 * g, next_row);
+              return row;
+            },
+            _mm256_broadcast_sd(ref_blk + e));
+      }
+      for (std::int32_t j = 0; j < width; ++j) {
+        const double* wait = waiting + j * G * 4;
+        sums.add([wait](int g) { return _mm256_load_pd(wait + 4 * g); },
+                 _mm256_broadcast_sd(ref_blk + j * height + i + 1));
+      }
+    }
+  }
+  // The last row of an odd height, or every row of a wide block.
+  for (; i < height; ++i) {
     for (std::int32_t j = 0; j < width; ++j) {
       const std::ptrdiff_t e = j * height + i;
-      const double* p = first + e;
-      sums.add(
-          [p, slice](int g) {
-            const double* q = p + 4 * g * slice;
-            return _mm256_set_pd(q[3 * slice], q[2 * slice], q[slice], q[0]);
-          },
-          _mm256_broadcast_sd(ref_blk + e));
+      sums.add([p = first + e, slice](int g) { return lanes_of(p + 4 * g * slice, slice); },
+               _mm256_broadcast_sd(ref_blk + e));
     }
   }
   sums.put_means(divisor, [s](int g, const float* m) {
@@ -95,7 +136,7 @@ void group_distances(std::int32_t s, const scoring::Divisor& divisor) {
 }
 
 void score_avx2() {
-  constexpr int kGroups = 2;
+  constexpr int kGroups = 4;
   const std::int32_t count = d_array;
   if (count < 4) return score_plain();
   const scoring::Divisor divisor(slice_elements());

@@ -17,7 +17,8 @@ using kerneltest::Data;
 using kerneltest::Values;
 
 // A block and a stack of runs of its size; the AVX2 path takes 4 runs per
-// register and 8 at once, so the table crosses those boundaries.
+// register and 16 at once, and rows two at a time up to 64 columns, so the
+// table crosses those boundaries and has odd heights.
 struct Size {
   int h_blk, w_blk, d_array;
 };
@@ -104,7 +105,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Values(Size{1, 1, 1}, Size{2, 2, 3}, Size{3, 1, 4}, Size{1, 3, 5}, Size{4, 4, 7},
                           Size{2, 3, 8}, Size{8, 8, 9}, Size{5, 2, 12}, Size{3, 3, 13},
-                          Size{6, 1, 16}, Size{2, 7, 17}, Size{16, 16, 21},
+                          Size{6, 1, 16}, Size{2, 7, 17}, Size{16, 16, 21}, Size{5, 3, 31},
+                          Size{4, 2, 32}, Size{3, 9, 35},
+                          // Wider than the rows read two at a time: one row at a time.
+                          Size{2, 64, 18}, Size{3, 65, 19},
                           // Blocks without elements: every distance NaN, no data to read.
                           Size{0, 4, 6}, Size{2, 0, 9}),
         ::testing::Values(Data::random, Data::ties, Data::special)),
