@@ -4,6 +4,8 @@
 // anything but empty or "0"). Every path gives the same bits.
 #pragma once
 
+#include "ranking/ranking.h"
+
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <immintrin.h>
 
@@ -108,14 +110,27 @@ struct Sums {
   // divided by the element count in double and rounded to float.
   template <class Put>
   void put_means(const Divisor& divisor, const Put& put, int n = 0) const {
-    alignas(16) float m[4];
-    _mm_store_ps(m, _mm256_cvtpd_ps(divisor.divide(sum)));
-    put(n, m);
+    put(n, _mm256_cvtpd_ps(divisor.divide(sum)));
     if constexpr (N > 1) rest.put_means(divisor, put, n + 1);
   }
 };
 template <>
 struct Sums<0> {};
+
+// The four candidates (distance t of d, position first + t), t = 0 .. 3, at
+// to[t * stride], each written whole by one 8-byte store.
+inline void store_candidates(__m128 d, std::uint32_t first, ranking::Candidate* to,
+                             std::ptrdiff_t stride) {
+  static_assert(sizeof(ranking::Candidate) == 8,
+                "candidates are (float, position) pairs, unpadded");
+  const __m128 positions = _mm_castsi128_ps(
+      _mm_add_epi32(_mm_set1_epi32(static_cast<int>(first)), _mm_setr_epi32(0, 1, 2, 3)));
+  const __m128 low = _mm_unpacklo_ps(d, positions), high = _mm_unpackhi_ps(d, positions);
+  _mm_storel_pi(reinterpret_cast<__m64*>(to), low);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(to + stride), low);
+  _mm_storel_pi(reinterpret_cast<__m64*>(to + 2 * stride), high);
+  _mm_storeh_pi(reinterpret_cast<__m64*>(to + 3 * stride), high);
+}
 
 }  // namespace scoring
 PATCHMEX_AVX2_END

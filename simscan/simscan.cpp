@@ -112,8 +112,11 @@ void tile_distances(std::int32_t i, std::int32_t j, std::int32_t j_count,
     for (std::int32_t l = 0; l < width; ++l, w += step, r += ref_step)
       sums.add([w, step](int c) { return _mm256_loadu_pd(w + c * step); }, _mm256_broadcast_sd(r));
   }
-  sums.put_means(divisor, [i, j, j_count](int c, const float* m) {
-    for (int t = 0; t < 4; ++t) put(i + t, j + c, j_count, m[t]);
+  // Position (i + t, j + c) is entry (i + t) * j_count + j + c, with the
+  // position i + t + (j + c) * h_win.
+  sums.put_means(divisor, [i, j, j_count](int c, __m128 d) {
+    scoring::store_candidates(d, static_cast<std::uint32_t>(i + (j + c) * h_win),
+                              &patch_dist[static_cast<std::size_t>(i) * j_count + j + c], j_count);
   });
 }
 

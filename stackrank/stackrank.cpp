@@ -130,8 +130,10 @@ void group_distances(std::int32_t s, const scoring::Divisor& divisor) {
                _mm256_broadcast_sd(ref_blk + e));
     }
   }
-  sums.put_means(divisor, [s](int g, const float* m) {
-    for (int t = 0; t < 4; ++t) put(s + 4 * g + t, m[t]);
+  sums.put_means(divisor, [s](int g, __m128 d) {
+    const std::int32_t run = s + 4 * g;
+    scoring::store_candidates(d, static_cast<std::uint32_t>(run),
+                              &patch_dist[static_cast<std::size_t>(run)], 1);
   });
 }
 
