@@ -9,6 +9,7 @@
 //
 // Pin it to one idle core for steady figures: taskset -c 13 build/bench/patchmex_bench
 #include <dlfcn.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -501,6 +502,10 @@ void bench_fixed_cost() {
 int main(int argc, char** argv) {
   // A name given on the command line runs only the cases whose title holds it.
   const std::string only = argc > 1 ? argv[1] : "";
+  // Arrays of 64 KiB or more always come from fresh mappings, as a host's
+  // large arrays do. glibc would otherwise raise the threshold after the first
+  // free, and "fresh" memory would be reused memory in some rounds only.
+  mallopt(M_MMAP_THRESHOLD, 64 * 1024);
   const auto wanted = [&](const std::string& what) { return what.find(only) != std::string::npos; };
 #ifdef PATCHMEX_BENCH_OPENCV
   cv::setNumThreads(0);  // single-threaded, as the modules are

@@ -1,4 +1,4 @@
-# The kernel tests, and the tests of the modules that have scoring paths again
+# The kernel tests, and the tests of the modules that have AVX2 paths again
 # as plain.*, with the plain path forced (PATCHMEX_FORCE_SCALAR=1).
 
 # patchmex_add_kernel_test(NAME DELIVERABLE [RANKING]): a GoogleTest executable
@@ -20,7 +20,8 @@ patchmex_add_kernel_test(vecshift_kernel_test vecshift)
 
 # The same tests on the plain path (Linux; Wine runs each executable once).
 if(NOT CMAKE_CROSSCOMPILING)
-  foreach(exe simscan_test stackrank_test simscan_kernel_test stackrank_kernel_test)
+  foreach(exe simscan_test stackrank_test vecshift_test simscan_kernel_test stackrank_kernel_test
+              vecshift_kernel_test)
     patchmex_discover(${exe} PREFIX plain. ENVIRONMENT PATCHMEX_FORCE_SCALAR=1)
   endforeach()
 endif()

@@ -1,7 +1,9 @@
-// The vecshift kernel on plain buffers: which NaN survives when X and V are
-// both NaN, whatever part of the loop (vectorized or not) an element falls in.
+// The vecshift kernel on plain buffers, on every path: which NaN survives when
+// X and V are both NaN, whatever part of the loop (vectorized or not) an
+// element falls in, and every bit of every sum.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -31,30 +33,68 @@ std::string shape_name(const ::testing::TestParamInfo<Shape>& p) {
   return std::to_string(p.param.m) + "x" + std::to_string(p.param.n);
 }
 
-class VecshiftNaN : public ::testing::TestWithParam<Shape> {};
+// Every path this process can run, the plain one first.
+std::vector<scoring::Path> every_path() {
+  std::vector<scoring::Path> paths = {scoring::Path::plain};
+  for (scoring::Path p : kerneltest::fast_paths()) paths.push_back(p);
+  return paths;
+}
+
+class VecshiftKernel : public ::testing::TestWithParam<Shape> {
+ protected:
+  void TearDown() override { vecshift::add_path = scoring::chosen(); }
+};
 
 // Every element of X is a NaN with its own payload, and so is every element
 // of V: each result keeps X's. Where only V(j) is NaN, V(j)'s comes through.
-TEST_P(VecshiftNaN, BothNaNKeepsTheNaNOfX) {
+TEST_P(VecshiftKernel, BothNaNKeepsTheNaNOfX) {
   const auto [m, n] = GetParam();
   const std::size_t count = static_cast<std::size_t>(m) * static_cast<std::size_t>(n);
   std::vector<double> x(count), v(static_cast<std::size_t>(n)), out(count);
   for (std::size_t k = 0; k < count; ++k) x[k] = nan_with(0x1000 + k);
   for (int j = 0; j < n; ++j)
     v[static_cast<std::size_t>(j)] = nan_with(0x9000 + static_cast<unsigned>(j));
-  vecshift::column_offset(x.data(), m, n, v.data(), out.data());
-  EXPECT_EQ(kerneltest::bits(out), kerneltest::bits(x));
-
   std::vector<double> finite(count, 2.5), want(count);
   for (std::size_t k = 0; k < count; ++k) want[k] = v[k / static_cast<std::size_t>(m)];
-  vecshift::column_offset(finite.data(), m, n, v.data(), out.data());
-  EXPECT_EQ(kerneltest::bits(out), kerneltest::bits(want));
+  for (scoring::Path p : every_path()) {
+    vecshift::add_path = p;
+    vecshift::column_offset(x.data(), m, n, v.data(), out.data());
+    EXPECT_EQ(kerneltest::bits(out), kerneltest::bits(x)) << scoring::name(p);
+    vecshift::column_offset(finite.data(), m, n, v.data(), out.data());
+    EXPECT_EQ(kerneltest::bits(out), kerneltest::bits(want)) << scoring::name(p);
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, VecshiftNaN,
+// Random values among NaN, signed zeros, infinities, subnormals and 1e300:
+// each result is x + v(j) (an infinity less the other is NaN), or x itself
+// where x is NaN, bit for bit on every path.
+TEST_P(VecshiftKernel, EverySumAsWritten) {
+  const auto [m, n] = GetParam();
+  const std::size_t count = static_cast<std::size_t>(m) * static_cast<std::size_t>(n);
+  const std::vector<double> x = kerneltest::values(count, kerneltest::Data::special, 11);
+  const std::vector<double> v =
+      kerneltest::values(static_cast<std::size_t>(n), kerneltest::Data::special, 12);
+  std::vector<double> want(count), out(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    const double a = x[k], b = v[k / static_cast<std::size_t>(m)];
+    want[k] = std::isnan(a) ? a : a + b;
+  }
+  for (scoring::Path p : every_path()) {
+    vecshift::add_path = p;
+    vecshift::column_offset(x.data(), m, n, v.data(), out.data());
+    EXPECT_EQ(kerneltest::bits(out), kerneltest::bits(want)) << scoring::name(p);
+  }
+}
+
+TEST(VecshiftPath, ChosenAtLoad) {
+  kerneltest::expect_chosen_at_load(vecshift::add_path);
+}
+
+// Columns of fewer than, exactly and more than the four rows of a register.
+INSTANTIATE_TEST_SUITE_P(Shapes, VecshiftKernel,
                          ::testing::Values(Shape{1, 1}, Shape{2, 1}, Shape{3, 2}, Shape{4, 3},
                                            Shape{5, 2}, Shape{7, 1}, Shape{8, 2}, Shape{9, 3},
-                                           Shape{17, 2}),
+                                           Shape{17, 2}, Shape{64, 5}, Shape{1, 9}),
                          shape_name);
 
 }  // namespace

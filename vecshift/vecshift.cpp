@@ -9,21 +9,59 @@
 
 namespace vecshift {
 
+scoring::Path add_path = scoring::chosen();
+
+namespace {
+
+// When both are NaN, an addition keeps whichever NaN is its first operand,
+// and a compiler may swap the operands of a commutative add, differently in
+// a vectorized loop and its tail. A NaN in X is added to itself instead: X's
+// NaN, whatever V(j), in every path.
+inline double shifted(double x, double shift) {
+  return x + (x != x ? x : shift);
+}
+
+// Storage order: the row counter runs down a column, and the column index
+// steps once it reaches m. No index is divided; the pointers carry the 64-bit
+// offset, so X may hold 2^31 elements or more.
+void column_offset_plain(const double* x, std::int32_t m, std::int32_t n, const double* v,
+                         double* out) {
+  for (std::int32_t j = 0; j < n; ++j, x += m, out += m)
+    for (std::int32_t i = 0; i < m; ++i) out[i] = shifted(x[i], v[j]);
+}
+
+#ifdef PATCHMEX_AVX2_PATH
+PATCHMEX_AVX2_BEGIN
+
+// The same sums four rows at a time; the rows past the last four of a column
+// as in the plain path.
+void column_offset_avx2(const double* x, std::int32_t m, std::int32_t n, const double* v,
+                        double* out) {
+  for (std::int32_t j = 0; j < n; ++j, x += m, out += m) {
+    const __m256d shift = _mm256_set1_pd(v[j]);
+    std::int32_t i = 0;
+    for (; i <= m - 4; i += 4) {
+      const __m256d a = _mm256_loadu_pd(x + i);
+      const __m256d nan = _mm256_cmp_pd(a, a, _CMP_UNORD_Q);
+      _mm256_storeu_pd(out + i, _mm256_add_pd(a, _mm256_blendv_pd(shift, a, nan)));
+    }
+    for (; i < m; ++i) out[i] = shifted(x[i], v[j]);
+  }
+}
+
+PATCHMEX_AVX2_END
+#endif
+
+}  // namespace
+
 void column_offset(const double* x, std::int32_t m, std::int32_t n, const double* v, double* out) {
   // An empty X needs no element of V, and V may then have none to read.
   if (m <= 0 || n <= 0) return;
-  // Storage order: the row counter runs down a column, and the column index
-  // steps once it reaches m. No index is divided; the pointers carry the
-  // 64-bit offset, so X may hold 2^31 elements or more.
-  for (std::int32_t j = 0; j < n; ++j) {
-    const double shift = v[j];
-    // When both are NaN, an addition keeps whichever NaN the compiler made
-    // its first operand, and that may differ between a vectorized loop and
-    // its tail. A NaN in X is added to itself instead: X's NaN, whatever V(j).
-    for (std::int32_t i = 0; i < m; ++i) out[i] = x[i] + (x[i] != x[i] ? x[i] : shift);
-    x += m;
-    out += m;
-  }
+#ifdef PATCHMEX_AVX2_PATH
+  // Columns shorter than a register gain nothing from it.
+  if (add_path == scoring::Path::avx2 && m >= 4) return column_offset_avx2(x, m, n, v, out);
+#endif
+  column_offset_plain(x, m, n, v, out);
 }
 
 }  // namespace vecshift
