@@ -9,6 +9,11 @@
 #include "host/entry.h"
 #include "host/mex.h"
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define PATCHMEX_SSE2_COPY 1
+#endif
+
 namespace simscan {
 
 std::int32_t h_blk, w_blk;
@@ -173,6 +178,16 @@ void block_matching() {
   N2 = ranking::rank_candidates(patch_dist, N2);
 }
 
+// Copies the n doubles of one block column, bit for bit. Block columns are
+// short, and a call to memmove for each would cost more than its copy.
+void copy_column(const double* in, std::int32_t n, double* out) {
+  std::int32_t a = 0;
+#ifdef PATCHMEX_SSE2_COPY
+  for (; a + 2 <= n; a += 2) _mm_storeu_pd(out + a, _mm_loadu_pd(in + a));
+#endif
+  for (; a < n; ++a) out[a] = in[a];
+}
+
 void outputArray() {
   // 64-bit offsets: the stack may hold 2^31 elements or more.
   const std::ptrdiff_t slice = static_cast<std::ptrdiff_t>(h_blk) * w_blk;
@@ -188,7 +203,7 @@ void outputArray() {
     double* out = array3D + r * slice;
     const double* in = search_window + static_cast<std::ptrdiff_t>(col) * h_win + row;
     for (std::int32_t b = 0; b < w_blk; ++b) {
-      std::copy_n(in + static_cast<std::ptrdiff_t>(b) * h_win, h_blk, out + b * h_blk);
+      copy_column(in + static_cast<std::ptrdiff_t>(b) * h_win, h_blk, out + b * h_blk);
     }
   }
 }
