@@ -178,6 +178,8 @@ void block_matching() {
   N2 = ranking::rank_candidates(patch_dist, N2);
 }
 
+namespace {
+
 // Copies the n doubles of one block column, bit for bit. Block columns are
 // short, and a call to memmove for each would cost more than its copy.
 void copy_column(const double* in, std::int32_t n, double* out) {
@@ -187,6 +189,8 @@ void copy_column(const double* in, std::int32_t n, double* out) {
 #endif
   for (; a < n; ++a) out[a] = in[a];
 }
+
+}  // namespace
 
 void outputArray() {
   // 64-bit offsets: the stack may hold 2^31 elements or more.
