@@ -2,8 +2,8 @@
 // against what a user would use instead, all timed in the same process.
 //
 // Contenders of a case run in interleaved rounds: in each round every
-// contender runs one batch of calls, the order rotated from round to round,
-// and a contender's time is the median of its rounds. A slower or faster
+// contender runs one batch of calls, in a new seeded order each round, and a
+// contender's time is the median of its rounds. A slower or faster
 // phase of the machine then falls on every contender alike, so the ratios
 // hold from run to run even where the absolute times do not.
 //
@@ -21,6 +21,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <string>
 #include <utility>
@@ -111,10 +112,16 @@ void race(std::vector<Contender>& cs) {
       n *= 2;
     }
   }
+  // A new order in every round, from a fixed seed: with the order only
+  // rotated, each contender would always run right after the same other one,
+  // and inherit the state of the caches and of the allocator it leaves.
+  std::vector<std::size_t> order(cs.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::mt19937 shuffler(20261221);
   std::vector<std::vector<double>> times(cs.size());
   for (int round = 0; round < kRounds; ++round) {
-    for (std::size_t o = 0; o < cs.size(); ++o) {
-      const std::size_t c = (o + static_cast<std::size_t>(round)) % cs.size();
+    std::shuffle(order.begin(), order.end(), shuffler);
+    for (const std::size_t c : order) {
       const auto t0 = Clock::now();
       for (long k = 0; k < reps[c]; ++k) cs[c].run();
       const double s = std::chrono::duration<double>(Clock::now() - t0).count();
@@ -424,11 +431,13 @@ void bench_vecshift(const ShiftCase& c) {
   const auto x = std::make_shared<Array>(Array::matrix(c.m, c.n, noise(count, 5)));
   const auto v = std::make_shared<Array>(Array::row(noise(static_cast<std::size_t>(c.n), 6)));
   std::vector<Contender> cs;
-  const mexcall::Module& m = module("vecshift");
-  cs.push_back({"module", [=, &m] {
-                  mexcall::Result r = m.call(1, {x.get(), v.get()});
-                  keep(r.outputs[0].get());
-                }});
+  for (scoring::Path p : module_paths()) {
+    const mexcall::Module& m = module("vecshift", p);
+    cs.push_back({module_label(p), [=, &m] {
+                    mexcall::Result r = m.call(1, {x.get(), v.get()});
+                    keep(r.outputs[0].get());
+                  }});
+  }
   add_memcpy(cs, count);
   race(cs);
   report("vecshift " + std::to_string(c.m) + "×" + std::to_string(c.n), cs,

@@ -1,8 +1,9 @@
 function octave_bench()
   % OCTAVE_BENCH times each module, called from Octave, against what an
   % Octave user writes instead, in interleaved rounds: each round runs one
-  % batch of every contender of a case, the order rotated from round to
-  % round; a contender's time is its median. Run with the Octave folder of
+  % batch of every contender of a case, in a new seeded order each round
+  % (so that no contender always follows the same one); a contender's time is
+  % its median. Run with the Octave folder of
   % the build on the path (make bench does).
   pkg load image
   rounds = 21;
@@ -85,9 +86,9 @@ function race(title, rounds, contenders)
     reps(k) = max(1, round(m * 20e-3 / t));
   end
   times = zeros(n, rounds);
+  rand('state', 20261221);
   for r = 1:rounds
-    for o = 0:n - 1
-      k = mod(o + r - 1, n) + 1;
+    for k = randperm(n)
       f = contenders{k, 2};
       t0 = tic;
       for q = 1:reps(k)
