@@ -77,17 +77,6 @@ const mexcall::Module& module(const std::string& name, scoring::Path path = scor
   return *m;
 }
 
-// The module paths worth timing: the chosen one, and the plain one when it differs.
-std::vector<scoring::Path> module_paths() {
-  std::vector<scoring::Path> paths = {scoring::chosen()};
-  if (paths[0] != scoring::Path::plain) paths.push_back(scoring::Path::plain);
-  return paths;
-}
-
-std::string module_label(scoring::Path p) {
-  return std::string("module (") + scoring::name(p) + ")";
-}
-
 // ---------------------------------------------------------------- timing
 
 struct Contender {
@@ -157,6 +146,24 @@ void report(const std::string& title, const std::vector<Contender>& cs,
     std::printf("\n");
   }
   std::fflush(stdout);
+}
+
+// One contender per path of module `name`, each making the same call: the
+// chosen path, and the plain one when it differs.
+void add_module_paths(std::vector<Contender>& cs, const std::string& name, int nlhs,
+                      const std::vector<std::shared_ptr<Array>>& inputs) {
+  std::vector<scoring::Path> paths = {scoring::chosen()};
+  if (paths[0] != scoring::Path::plain) paths.push_back(scoring::Path::plain);
+  std::vector<const mxArray*> raw;
+  for (const auto& a : inputs) raw.push_back(a->get());
+  for (scoring::Path p : paths) {
+    const mexcall::Module& m = module(name, p);
+    // The inputs are captured with the call, so they live as long as it.
+    cs.push_back({std::string("module (") + scoring::name(p) + ")", [&m, nlhs, inputs, raw] {
+                    mexcall::Result r = m.call(nlhs, raw);
+                    keep(r.outputs[0].get());
+                  }});
+  }
 }
 
 // ---------------------------------------------------------------- data
@@ -270,13 +277,7 @@ void bench_simscan(const ScanCase& c) {
                   literal_scan(ref, win, c, *blocks);
                   keep(blocks->data());
                 }});
-  for (scoring::Path p : module_paths()) {
-    const mexcall::Module& m = module("simscan", p);
-    cs.push_back({module_label(p), [=, &m] {
-                    mexcall::Result r = m.call(3, {ref_a.get(), win_a.get(), n2.get(), tau.get()});
-                    keep(r.outputs[0].get());
-                  }});
-  }
+  add_module_paths(cs, "simscan", 3, {ref_a, win_a, n2, tau});
 #ifdef PATCHMEX_BENCH_OPENCV
   {
     auto win32 = std::make_shared<cv::Mat>();
@@ -364,14 +365,7 @@ void bench_stackrank(const StackCase& c) {
                   literal_rank(ref, stack, c, *out);
                   keep(out->data());
                 }});
-  for (scoring::Path p : module_paths()) {
-    const mexcall::Module& m = module("stackrank", p);
-    cs.push_back(
-        {module_label(p), [=, &m] {
-           mexcall::Result r = m.call(1, {ref_a.get(), stack_a.get(), n2.get(), tau.get()});
-           keep(r.outputs[0].get());
-         }});
-  }
+  add_module_paths(cs, "stackrank", 1, {ref_a, stack_a, n2, tau});
   race(cs);
   report("stackrank " + std::to_string(c.b) + "×" + std::to_string(c.b) + "×" +
              std::to_string(c.d) + ", N2 = " + std::to_string(c.n2) +
@@ -431,13 +425,7 @@ void bench_vecshift(const ShiftCase& c) {
   const auto x = std::make_shared<Array>(Array::matrix(c.m, c.n, noise(count, 5)));
   const auto v = std::make_shared<Array>(Array::row(noise(static_cast<std::size_t>(c.n), 6)));
   std::vector<Contender> cs;
-  for (scoring::Path p : module_paths()) {
-    const mexcall::Module& m = module("vecshift", p);
-    cs.push_back({module_label(p), [=, &m] {
-                    mexcall::Result r = m.call(1, {x.get(), v.get()});
-                    keep(r.outputs[0].get());
-                  }});
-  }
+  add_module_paths(cs, "vecshift", 1, {x, v});
   add_memcpy(cs, count);
   race(cs);
   report("vecshift " + std::to_string(c.m) + "×" + std::to_string(c.n), cs,
