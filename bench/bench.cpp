@@ -32,8 +32,8 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+#include "dispatch/path.h"
 #include "host/standin/mexcall.h"
-#include "ranking/scoring_path.h"
 #include "tests/reference.h"
 
 namespace {
@@ -56,12 +56,12 @@ void keep(const T& value) {
 // The shipped module, or a copy of it loaded with the plain path forced: the
 // path is chosen when a module is loaded, and loading the same file twice
 // would give the same module.
-const mexcall::Module& module(const std::string& name, scoring::Path path = scoring::chosen()) {
+const mexcall::Module& module(const std::string& name, dispatch::Path path = dispatch::chosen()) {
   static std::map<std::string, std::unique_ptr<mexcall::Module>> loaded;
-  const std::string key = name + "/" + scoring::name(path);
+  const std::string key = name + "/" + dispatch::name(path);
   std::unique_ptr<mexcall::Module>& m = loaded[key];
   if (m) return *m;
-  if (path == scoring::Path::plain) {
+  if (path == dispatch::Path::plain) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / "patchmex_bench_plain";
     std::filesystem::create_directories(dir);
@@ -152,14 +152,14 @@ void report(const std::string& title, const std::vector<Contender>& cs,
 // chosen path, and the plain one when it differs.
 void add_module_paths(std::vector<Contender>& cs, const std::string& name, int nlhs,
                       const std::vector<std::shared_ptr<Array>>& inputs) {
-  std::vector<scoring::Path> paths = {scoring::chosen()};
-  if (paths[0] != scoring::Path::plain) paths.push_back(scoring::Path::plain);
+  std::vector<dispatch::Path> paths = {dispatch::chosen()};
+  if (paths[0] != dispatch::Path::plain) paths.push_back(dispatch::Path::plain);
   std::vector<const mxArray*> raw;
   for (const auto& a : inputs) raw.push_back(a->get());
-  for (scoring::Path p : paths) {
+  for (dispatch::Path p : paths) {
     const mexcall::Module& m = module(name, p);
     // The inputs are captured with the call, so they live as long as it.
-    cs.push_back({std::string("module (") + scoring::name(p) + ")", [&m, nlhs, inputs, raw] {
+    cs.push_back({std::string("module (") + dispatch::name(p) + ")", [&m, nlhs, inputs, raw] {
                     mexcall::Result r = m.call(nlhs, raw);
                     keep(r.outputs[0].get());
                   }});
@@ -307,7 +307,7 @@ void bench_simscan(const ScanCase& c) {
   }
 #endif
 #ifdef PATCHMEX_AVX2_PATH
-  if (scoring::available(scoring::Path::avx2)) {
+  if (dispatch::available(dispatch::Path::avx2)) {
     const long count = static_cast<long>(c.w - c.b + 1) * (c.w - c.b + 1) * c.b * c.b;
     cs.push_back({"arithmetic floor", [=] { arithmetic_floor(count); }});
   }
@@ -508,7 +508,7 @@ int main(int argc, char** argv) {
   cv::setNumThreads(0);  // single-threaded, as the modules are
 #endif
   std::printf("patchmex benchmarks: medians of %d interleaved rounds; scoring path %s\n", kRounds,
-              scoring::name(scoring::chosen()));
+              dispatch::name(dispatch::chosen()));
   if (wanted("simscan"))
     for (bool image : {false, true})
       for (const ScanCase& c :

@@ -26,7 +26,7 @@ double* array3D;
 double* idx_r;
 double* idx_c;
 ranking::CandidateList patch_dist;
-scoring::Path scoring_path = scoring::chosen();
+dispatch::Path scoring_path = dispatch::chosen();
 
 namespace {
 
@@ -168,7 +168,7 @@ void score_positions() {
     return;
   }
 #ifdef PATCHMEX_AVX2_PATH
-  if (scoring_path == scoring::Path::avx2) return score_avx2();
+  if (scoring_path == dispatch::Path::avx2) return score_avx2();
 #endif
   score_plain();
 }

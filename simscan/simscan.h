@@ -20,7 +20,7 @@ extern double* array3D;   // h_blk x w_blk x N2
 extern double* idx_r;     // N2 0-based row offsets
 extern double* idx_c;     // N2 0-based column offsets
 extern ranking::CandidateList patch_dist;
-extern scoring::Path scoring_path;  // set at load; tests may pick any available path
+extern dispatch::Path scoring_path;  // set at load; tests may pick any available path
 
 // Fills patch_dist with one candidate per position, in entry order (row
 // offsets outer, column offsets inner), without ranking.

@@ -19,7 +19,7 @@ const double* ref_blk;
 const double* array3D_in;
 double* array3D_out;
 ranking::CandidateList patch_dist;
-scoring::Path scoring_path = scoring::chosen();
+dispatch::Path scoring_path = dispatch::chosen();
 
 namespace {
 
@@ -166,7 +166,7 @@ void score_runs() {
     return;
   }
 #ifdef PATCHMEX_AVX2_PATH
-  if (scoring_path == scoring::Path::avx2) return score_avx2();
+  if (scoring_path == dispatch::Path::avx2) return score_avx2();
 #endif
   score_plain();
 }

@@ -19,7 +19,7 @@ extern const double* ref_blk;     // only its first h_blk x w_blk elements are r
 extern const double* array3D_in;  // d_array runs of h_blk * w_blk elements
 extern double* array3D_out;       // h_blk x w_blk x N2
 extern ranking::CandidateList patch_dist;
-extern scoring::Path scoring_path;  // set at load; tests may pick any available path
+extern dispatch::Path scoring_path;  // set at load; tests may pick any available path
 
 // Fills patch_dist with one candidate per run, in run order, without ranking.
 // Precondition: both arrays hold the elements read.

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "dispatch/path.h"
 #include "ranking/ranking.h"
-#include "ranking/scoring_path.h"
 #include "tests/reference.h"
 
 namespace kerneltest {
@@ -22,9 +22,9 @@ using Values = std::vector<double>;
 
 // The paths to compare with the plain one; under PATCHMEX_FORCE_SCALAR the
 // modules would take none of them, but the kernels can still be driven here.
-inline std::vector<scoring::Path> fast_paths() {
-  std::vector<scoring::Path> paths;
-  if (scoring::available(scoring::Path::avx2)) paths.push_back(scoring::Path::avx2);
+inline std::vector<dispatch::Path> fast_paths() {
+  std::vector<dispatch::Path> paths;
+  if (dispatch::available(dispatch::Path::avx2)) paths.push_back(dispatch::Path::avx2);
   return paths;
 }
 
@@ -99,18 +99,18 @@ inline ::testing::AssertionResult same_candidates(const ranking::CandidateList& 
 // the plain ones. K gives candidates(path) for one fixed input.
 template <class K>
 ranking::CandidateList expect_paths_agree(const K& kernel) {
-  const ranking::CandidateList plain = kernel.candidates(scoring::Path::plain);
-  for (scoring::Path p : fast_paths())
-    EXPECT_TRUE(same_candidates(kernel.candidates(p), plain)) << scoring::name(p);
+  const ranking::CandidateList plain = kernel.candidates(dispatch::Path::plain);
+  for (dispatch::Path p : fast_paths())
+    EXPECT_TRUE(same_candidates(kernel.candidates(p), plain)) << dispatch::name(p);
   return plain;
 }
 
 // A module's path, set when it was loaded: the plain one when forced, AVX2
 // otherwise where the processor has it.
-inline void expect_chosen_at_load(scoring::Path loaded) {
-  EXPECT_EQ(loaded, scoring::chosen());
-  if (scoring::plain_forced()) {
-    EXPECT_EQ(loaded, scoring::Path::plain);
+inline void expect_chosen_at_load(dispatch::Path loaded) {
+  EXPECT_EQ(loaded, dispatch::chosen());
+  if (dispatch::plain_forced()) {
+    EXPECT_EQ(loaded, dispatch::Path::plain);
   }
 }
 

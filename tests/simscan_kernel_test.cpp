@@ -47,7 +47,7 @@ struct Scan {
         win(kerneltest::values(static_cast<std::size_t>(z.h_win() * z.w_win()), std::get<1>(c),
                                2)) {}
 
-  void set(scoring::Path path) const {
+  void set(dispatch::Path path) const {
     simscan::scoring_path = path;
     simscan::h_blk = z.h_blk;
     simscan::w_blk = z.w_blk;
@@ -57,7 +57,7 @@ struct Scan {
     simscan::search_window = win.data();
   }
 
-  ranking::CandidateList candidates(scoring::Path path) const {
+  ranking::CandidateList candidates(dispatch::Path path) const {
     set(path);
     simscan::score_positions();
     return simscan::patch_dist;
@@ -66,7 +66,7 @@ struct Scan {
   struct Outputs {
     Values blocks, idx_r, idx_c;
   };
-  Outputs run(scoring::Path path, int n2) const {
+  Outputs run(dispatch::Path path, int n2) const {
     set(path);
     simscan::N2 = n2;
     simscan::block_matching();
@@ -83,7 +83,7 @@ struct Scan {
 
 class SimscanKernel : public ::testing::TestWithParam<Case> {
  protected:
-  void TearDown() override { simscan::scoring_path = scoring::chosen(); }
+  void TearDown() override { simscan::scoring_path = dispatch::chosen(); }
 };
 
 // Candidates in entry order: row offsets outer, column offsets inner.
@@ -96,7 +96,7 @@ TEST_P(SimscanKernel, PlainPathGivesTheLiteralDistances) {
     for (int j = 0; j < s.z.cols; ++j)
       want.emplace_back(d[static_cast<std::size_t>(i * s.z.cols + j)],
                         static_cast<std::uint32_t>(i + j * s.z.h_win()));
-  EXPECT_TRUE(kerneltest::same_candidates(s.candidates(scoring::Path::plain), want));
+  EXPECT_TRUE(kerneltest::same_candidates(s.candidates(dispatch::Path::plain), want));
 }
 
 TEST_P(SimscanKernel, EveryPathGivesThePlainCandidates) {
@@ -107,12 +107,12 @@ TEST_P(SimscanKernel, EveryPathGivesThePlainCandidates) {
 TEST_P(SimscanKernel, EveryPathGivesThePlainOutputs) {
   const Scan s(GetParam());
   for (int n2 : {1, 7, s.z.rows * s.z.cols}) {
-    const Scan::Outputs plain = s.run(scoring::Path::plain, n2);
-    for (scoring::Path p : kerneltest::fast_paths()) {
+    const Scan::Outputs plain = s.run(dispatch::Path::plain, n2);
+    for (dispatch::Path p : kerneltest::fast_paths()) {
       const Scan::Outputs o = s.run(p, n2);
-      EXPECT_EQ(kerneltest::bits(o.blocks), kerneltest::bits(plain.blocks)) << scoring::name(p);
-      EXPECT_EQ(o.idx_r, plain.idx_r) << scoring::name(p) << ", N2 = " << n2;
-      EXPECT_EQ(o.idx_c, plain.idx_c) << scoring::name(p) << ", N2 = " << n2;
+      EXPECT_EQ(kerneltest::bits(o.blocks), kerneltest::bits(plain.blocks)) << dispatch::name(p);
+      EXPECT_EQ(o.idx_r, plain.idx_r) << dispatch::name(p) << ", N2 = " << n2;
+      EXPECT_EQ(o.idx_c, plain.idx_c) << dispatch::name(p) << ", N2 = " << n2;
     }
   }
 }
@@ -146,7 +146,7 @@ TEST(SimscanKernelRounding, SquaresAreRoundedBeforeTheAdd) {
   const ranking::CandidateList plain = kerneltest::expect_paths_agree(s);
   for (int i = 0; i < h_win; ++i)
     EXPECT_EQ(plain[static_cast<std::size_t>(i * 8)].first, kerneltest::kRoundedSquaresDistance);
-  simscan::scoring_path = scoring::chosen();
+  simscan::scoring_path = dispatch::chosen();
 }
 
 // Block (column-major) 5*2^-29, 1, 2^-27, 2^-12 against zeros: added row by
@@ -164,7 +164,7 @@ TEST(SimscanKernelRounding, SquaresAreAddedRowByRow) {
           block[static_cast<std::size_t>(k + 2 * l)];
   const ranking::CandidateList plain = kerneltest::expect_paths_agree(s);
   EXPECT_EQ(plain[0].first, 0.25f + std::ldexp(1.0f, -25));
-  simscan::scoring_path = scoring::chosen();
+  simscan::scoring_path = dispatch::chosen();
 }
 
 // The process takes the plain path when told to, and AVX2 otherwise where

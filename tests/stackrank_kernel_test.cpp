@@ -42,7 +42,7 @@ struct Stack {
         stack(kerneltest::values(static_cast<std::size_t>(z.h_blk * z.w_blk * z.d_array),
                                  std::get<1>(c), 4)) {}
 
-  void set(scoring::Path path) const {
+  void set(dispatch::Path path) const {
     stackrank::scoring_path = path;
     stackrank::h_blk = z.h_blk;
     stackrank::w_blk = z.w_blk;
@@ -54,13 +54,13 @@ struct Stack {
     stackrank::array3D_in = stack.data();
   }
 
-  ranking::CandidateList candidates(scoring::Path path) const {
+  ranking::CandidateList candidates(dispatch::Path path) const {
     set(path);
     stackrank::score_runs();
     return stackrank::patch_dist;
   }
 
-  Values run(scoring::Path path, int n2) const {
+  Values run(dispatch::Path path, int n2) const {
     set(path);
     stackrank::N2 = n2;
     stackrank::array_sorting();
@@ -73,7 +73,7 @@ struct Stack {
 
 class StackrankKernel : public ::testing::TestWithParam<Case> {
  protected:
-  void TearDown() override { stackrank::scoring_path = scoring::chosen(); }
+  void TearDown() override { stackrank::scoring_path = dispatch::chosen(); }
 };
 
 TEST_P(StackrankKernel, PlainPathGivesTheLiteralDistances) {
@@ -82,7 +82,7 @@ TEST_P(StackrankKernel, PlainPathGivesTheLiteralDistances) {
       reference::stack_distances(s.ref.data(), s.z.h_blk, s.z.w_blk, s.stack.data(), s.z.d_array);
   ranking::CandidateList want;
   for (std::size_t k = 0; k < d.size(); ++k) want.emplace_back(d[k], static_cast<std::uint32_t>(k));
-  EXPECT_TRUE(kerneltest::same_candidates(s.candidates(scoring::Path::plain), want));
+  EXPECT_TRUE(kerneltest::same_candidates(s.candidates(dispatch::Path::plain), want));
 }
 
 TEST_P(StackrankKernel, EveryPathGivesThePlainCandidates) {
@@ -93,10 +93,10 @@ TEST_P(StackrankKernel, EveryPathGivesThePlainCandidates) {
 TEST_P(StackrankKernel, EveryPathGivesThePlainOutputs) {
   const Stack s(GetParam());
   for (int n2 : {1, 5, s.z.d_array}) {
-    const Values plain = s.run(scoring::Path::plain, n2);
-    for (scoring::Path p : kerneltest::fast_paths())
+    const Values plain = s.run(dispatch::Path::plain, n2);
+    for (dispatch::Path p : kerneltest::fast_paths())
       EXPECT_EQ(kerneltest::bits(s.run(p, n2)), kerneltest::bits(plain))
-          << scoring::name(p) << ", N2 = " << n2;
+          << dispatch::name(p) << ", N2 = " << n2;
   }
 }
 
@@ -124,7 +124,7 @@ TEST(StackrankKernelRounding, SquaresAreRoundedBeforeTheAdd) {
   for (int r = 0; r < 9; ++r) s.stack.insert(s.stack.end(), block.begin(), block.end());
   const ranking::CandidateList plain = kerneltest::expect_paths_agree(s);
   for (const ranking::Candidate& c : plain) EXPECT_EQ(c.first, kerneltest::kRoundedSquaresDistance);
-  stackrank::scoring_path = scoring::chosen();
+  stackrank::scoring_path = dispatch::chosen();
 }
 
 TEST(StackrankPath, ChosenAtLoad) {

@@ -34,15 +34,15 @@ std::string shape_name(const ::testing::TestParamInfo<Shape>& p) {
 }
 
 // Every path this process can run, the plain one first.
-std::vector<scoring::Path> every_path() {
-  std::vector<scoring::Path> paths = {scoring::Path::plain};
-  for (scoring::Path p : kerneltest::fast_paths()) paths.push_back(p);
+std::vector<dispatch::Path> every_path() {
+  std::vector<dispatch::Path> paths = {dispatch::Path::plain};
+  for (dispatch::Path p : kerneltest::fast_paths()) paths.push_back(p);
   return paths;
 }
 
 class VecshiftKernel : public ::testing::TestWithParam<Shape> {
  protected:
-  void TearDown() override { vecshift::add_path = scoring::chosen(); }
+  void TearDown() override { vecshift::add_path = dispatch::chosen(); }
 };
 
 // Every element of X is a NaN with its own payload, and so is every element
@@ -56,12 +56,12 @@ TEST_P(VecshiftKernel, BothNaNKeepsTheNaNOfX) {
     v[static_cast<std::size_t>(j)] = nan_with(0x9000 + static_cast<unsigned>(j));
   std::vector<double> finite(count, 2.5), want(count);
   for (std::size_t k = 0; k < count; ++k) want[k] = v[k / static_cast<std::size_t>(m)];
-  for (scoring::Path p : every_path()) {
+  for (dispatch::Path p : every_path()) {
     vecshift::add_path = p;
     vecshift::column_offset(x.data(), m, n, v.data(), out.data());
-    EXPECT_EQ(kerneltest::bits(out), kerneltest::bits(x)) << scoring::name(p);
+    EXPECT_EQ(kerneltest::bits(out), kerneltest::bits(x)) << dispatch::name(p);
     vecshift::column_offset(finite.data(), m, n, v.data(), out.data());
-    EXPECT_EQ(kerneltest::bits(out), kerneltest::bits(want)) << scoring::name(p);
+    EXPECT_EQ(kerneltest::bits(out), kerneltest::bits(want)) << dispatch::name(p);
   }
 }
 
@@ -79,10 +79,10 @@ TEST_P(VecshiftKernel, EverySumAsWritten) {
     const double a = x[k], b = v[k / static_cast<std::size_t>(m)];
     want[k] = std::isnan(a) ? a : a + b;
   }
-  for (scoring::Path p : every_path()) {
+  for (dispatch::Path p : every_path()) {
     vecshift::add_path = p;
     vecshift::column_offset(x.data(), m, n, v.data(), out.data());
-    EXPECT_EQ(kerneltest::bits(out), kerneltest::bits(want)) << scoring::name(p);
+    EXPECT_EQ(kerneltest::bits(out), kerneltest::bits(want)) << dispatch::name(p);
   }
 }
 

@@ -9,7 +9,7 @@
 
 namespace vecshift {
 
-scoring::Path add_path = scoring::chosen();
+dispatch::Path add_path = dispatch::chosen();
 
 namespace {
 
@@ -59,7 +59,7 @@ void column_offset(const double* x, std::int32_t m, std::int32_t n, const double
   if (m <= 0 || n <= 0) return;
 #ifdef PATCHMEX_AVX2_PATH
   // Columns shorter than a register gain nothing from it.
-  if (add_path == scoring::Path::avx2 && m >= 4) return column_offset_avx2(x, m, n, v, out);
+  if (add_path == dispatch::Path::avx2 && m >= 4) return column_offset_avx2(x, m, n, v, out);
 #endif
   column_offset_plain(x, m, n, v, out);
 }

@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
-#include "ranking/scoring_path.h"
+#include "dispatch/path.h"
 
 namespace vecshift {
 
 // The path of column_offset, chosen as the scoring kernels choose theirs; set
 // at load, tests may pick any available path. Every path gives the same bits.
-extern scoring::Path add_path;
+extern dispatch::Path add_path;
 
 // out(i, j) = x(i, j) + v(j) for the m x n matrix x and the n doubles of v,
 // in one pass over storage order. Writes every element of out (m * n doubles,
