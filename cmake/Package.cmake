@@ -56,11 +56,6 @@ endfunction()
 function(patchmex_add_package)
   set(PATCHMEX_WINDOWS_MATLAB_DIR ${PROJECT_BINARY_DIR}/windows/matlab CACHE PATH
     "MATLAB folder of the Windows build (NAME.mexw64, the .m files) for the Windows archive")
-  set(PATCHMEX_PACKAGE_OCTAVE "none")
-  if(PATCHMEX_OCTAVE_FOUND)
-    execute_process(COMMAND ${PATCHMEX_MKOCTFILE} -p OCTAVE_VERSION
-      OUTPUT_VARIABLE PATCHMEX_PACKAGE_OCTAVE OUTPUT_STRIP_TRAILING_WHITESPACE)
-  endif()
   configure_file(${PROJECT_SOURCE_DIR}/package/README.txt.in
     ${PROJECT_BINARY_DIR}/package/README.txt @ONLY)
   if(NOT PATCHMEX_OCTAVE_FOUND)
