@@ -50,12 +50,17 @@ endfunction()
 # patchmex_add_package()
 #
 # Target patchmex_package (`make package`): the Linux archive from this
-# build's install, and the Windows zip from PATCHMEX_WINDOWS_MATLAB_DIR when
-# that folder exists, both into ${PROJECT_BINARY_DIR}/dist (tools/package.sh).
-# Called after the Octave folder is set up: the Linux archive holds it.
+# build's install, the Windows zip from PATCHMEX_WINDOWS_MATLAB_DIR when that
+# folder exists, and an Octave package for each ARCH=FOLDER of
+# PATCHMEX_OCTAVE_PACKAGE_FOLDERS whose folder exists, all into
+# ${PROJECT_BINARY_DIR}/dist (tools/package.sh). Called after the Octave
+# folder is set up: the Linux archive holds it.
 function(patchmex_add_package)
   set(PATCHMEX_WINDOWS_MATLAB_DIR ${PROJECT_BINARY_DIR}/windows/matlab CACHE PATH
     "MATLAB folder of the Windows build (NAME.mexw64, the .m files) for the Windows archive")
+  # The package takes whichever modules the folder holds.
+  set(PATCHMEX_OCTAVE_PACKAGE_FOLDERS "${CMAKE_SYSTEM_PROCESSOR}=${PROJECT_BINARY_DIR}/octave"
+    CACHE STRING "ARCH=FOLDER for each Octave package: the Octave folder of a build for ARCH")
   configure_file(${PROJECT_SOURCE_DIR}/package/README.txt.in
     ${PROJECT_BINARY_DIR}/package/README.txt @ONLY)
   if(NOT PATCHMEX_OCTAVE_FOUND)
@@ -68,6 +73,7 @@ function(patchmex_add_package)
   add_custom_target(patchmex_package
     COMMAND sh ${PROJECT_SOURCE_DIR}/tools/package.sh ${PROJECT_VERSION} ${PROJECT_BINARY_DIR}
             ${PROJECT_BINARY_DIR}/dist ${PATCHMEX_WINDOWS_MATLAB_DIR}
+            ${PATCHMEX_OCTAVE_PACKAGE_FOLDERS}
     COMMENT "Archives into ${PROJECT_BINARY_DIR}/dist"
     VERBATIM)
   add_dependencies(patchmex_package ${modules} patchmex_octave_folder)
