@@ -58,9 +58,14 @@ endfunction()
 function(patchmex_add_package)
   set(PATCHMEX_WINDOWS_MATLAB_DIR ${PROJECT_BINARY_DIR}/windows/matlab CACHE PATH
     "MATLAB folder of the Windows build (NAME.mexw64, the .m files) for the Windows archive")
-  # The package takes whichever modules the folder holds.
-  set(PATCHMEX_OCTAVE_PACKAGE_FOLDERS "${CMAKE_SYSTEM_PROCESSOR}=${PROJECT_BINARY_DIR}/octave"
-    CACHE STRING "ARCH=FOLDER for each Octave package: the Octave folder of a build for ARCH")
+  # A package takes whichever modules its folder holds. By default this
+  # build's folder, and the ARM64 build's (make arm64) when it exists.
+  set(folders "${CMAKE_SYSTEM_PROCESSOR}=${PROJECT_BINARY_DIR}/octave")
+  if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    list(APPEND folders "aarch64=${PROJECT_BINARY_DIR}/arm64/octave")
+  endif()
+  set(PATCHMEX_OCTAVE_PACKAGE_FOLDERS "${folders}" CACHE STRING
+    "ARCH=FOLDER for each Octave package: the Octave folder of a build for ARCH")
   configure_file(${PROJECT_SOURCE_DIR}/package/README.txt.in
     ${PROJECT_BINARY_DIR}/package/README.txt @ONLY)
   if(NOT PATCHMEX_OCTAVE_FOUND)
