@@ -1,28 +1,44 @@
 # What a user receives: Contents.m and the self-test in each host folder,
 # and `make package`, one archive per platform.
 
-# One line of a Contents.m listing: NAME - the one-line summary of the help
-# file HELP (its first comment line, "%NAME  Summary"), names padded to one
-# width.
-function(patchmex_contents_line out help)
+# One line of a listing: PREFIX, NAME padded to WIDTH, SEPARATOR, then the
+# one-line summary of the help file HELP (its first comment line,
+# "%NAME  Summary").
+function(patchmex_listing_line out help prefix width separator)
   file(STRINGS ${help} h1 REGEX "^%" LIMIT_COUNT 1)
   if(NOT h1 MATCHES "^%([A-Za-z0-9_]+)  *(.+)$")
     message(FATAL_ERROR "${help}: the first comment line is not \"%NAME  Summary\"")
   endif()
   string(TOLOWER ${CMAKE_MATCH_1} name)
   string(LENGTH ${name} length)
-  # 17: the longest name, patchmex_selftest.
-  math(EXPR pad "17 - ${length}")
+  math(EXPR pad "${width} - ${length}")
   string(REPEAT " " ${pad} spaces)
-  set(${out} "%   ${name}${spaces} - ${CMAKE_MATCH_2}\n" PARENT_SCOPE)
+  set(${out} "${prefix}${name}${spaces}${separator}${CMAKE_MATCH_2}\n" PARENT_SCOPE)
+endfunction()
+
+# A line of Contents.m; 17: the longest name, patchmex_selftest.
+function(patchmex_contents_line out help)
+  patchmex_listing_line(line ${help} "%   " 17 " - ")
+  set(${out} "${line}" PARENT_SCOPE)
 endfunction()
 
 get_property(patchmex_modules GLOBAL PROPERTY PATCHMEX_MODULES)
 set(PATCHMEX_CONTENTS_FUNCTIONS "")
+set(PATCHMEX_README_FUNCTIONS "")
 set(PATCHMEX_SELFTEST_MODULES "")
+set(width 0)
 foreach(module IN LISTS patchmex_modules)
-  patchmex_contents_line(line ${PROJECT_SOURCE_DIR}/${module}/${module}.m)
+  string(LENGTH ${module} length)
+  if(length GREATER width)
+    set(width ${length})
+  endif()
+endforeach()
+foreach(module IN LISTS patchmex_modules)
+  set(help ${PROJECT_SOURCE_DIR}/${module}/${module}.m)
+  patchmex_contents_line(line ${help})
   string(APPEND PATCHMEX_CONTENTS_FUNCTIONS "${line}")
+  patchmex_listing_line(line ${help} "  " ${width} "  ")
+  string(APPEND PATCHMEX_README_FUNCTIONS "${line}")
   list(APPEND PATCHMEX_SELFTEST_MODULES "'${module}'")
 endforeach()
 string(REPLACE ";" ", " PATCHMEX_SELFTEST_MODULES "${PATCHMEX_SELFTEST_MODULES}")

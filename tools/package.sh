@@ -44,9 +44,12 @@ normalise() {
   find "$stage/$1" -exec touch -h -d "@$epoch" {} +
 }
 
-# Top folder NAME with README.txt and LICENSE, normalised.
+# Top folder NAME with README.txt for PLATFORM (linux or windows) and LICENSE,
+# normalised. The README keeps the lines tagged [PLATFORM], untagged, and
+# those without a tag.
 finish() {
-  cp "$build/package/README.txt" "$stage/$1/README.txt"
+  sed -e "s/^\[$2\] \{0,1\}//" -e '/^\[[a-z0-9]*\]/d' "$build/package/README.txt" \
+    > "$stage/$1/README.txt"
   cp "$source/LICENSE" "$stage/$1/LICENSE"
   normalise "$1"
 }
@@ -61,7 +64,7 @@ targz() {
 
 linux=patchmex-$version-linux-x86_64
 cmake --install "$build" --prefix "$stage/$linux" >/dev/null
-finish "$linux"
+finish "$linux" linux
 targz "$linux"
 
 if [ -n "$windows" ] && [ -d "$windows" ]; then
@@ -72,7 +75,7 @@ if [ -n "$windows" ] && [ -d "$windows" ]; then
   # The modules and the .m files only, not what else a build tree holds.
   mkdir -p "$stage/$win/matlab"
   cp "$windows"/*.mexw64 "$windows"/*.m "$stage/$win/matlab/"
-  finish "$win"
+  finish "$win" windows
   # Files only, in name order; times as UTC, since zip stores local time.
   (cd "$stage" && find "$win" -type f | sort | zip -X -D -q -9 "$stage/$win.zip" -@)
   mv "$stage/$win.zip" "$out/"

@@ -1,6 +1,7 @@
 # make package twice gives the same bytes, and the Linux archive, unpacked,
 # passes its self-test in Octave with an empty environment, and fails it
-# once a module is removed.
+# once a module is removed. The install steps of each archive's README.txt
+# work as written, from a fresh HOME (readme_steps_check.sh).
 #
 # The two runs differ in what must not matter: the umask, the times of the
 # staged files and of the Windows and Octave package folders. The Windows
@@ -9,7 +10,7 @@
 # Octave folder.
 #
 # cmake -DSOURCE_DIR= -DBUILD_DIR= -DBUILD_MATLAB= -DBUILD_OCTAVE= -DARCH= -DWORK=
-#       -DVERSION= -DINSTALL_OCTAVE= -DOCTAVE= -P archives_check.cmake
+#       -DVERSION= -DINSTALL_OCTAVE= -DOCTAVE= -DMODULES=a,b -P archives_check.cmake
 
 file(REMOVE_RECURSE ${WORK})
 set(windows ${WORK}/windows/matlab)
@@ -101,4 +102,13 @@ execute_process(
   OUTPUT_VARIABLE report RESULT_VARIABLE rc)
 if(NOT rc EQUAL 1 OR NOT report MATCHES "vecshift +FAILED[^\n]*\n[^\n]*vecshift\\.mex is missing")
   message(FATAL_ERROR "without vecshift.mex, patchmex_selftest gave status ${rc}:\n${report}")
+endif()
+
+# Each way of installing that the READMEs give, as written.
+string(REPLACE "," ";" modules "${MODULES}")
+execute_process(
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/readme_steps_check.sh ${WORK}/first ${OCTAVE} ${modules}
+  RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "an install step of a README.txt does not work as written")
 endif()
