@@ -43,8 +43,7 @@ foreach(module IN LISTS patchmex_modules)
 endforeach()
 string(REPLACE ";" ", " PATCHMEX_SELFTEST_MODULES "${PATCHMEX_SELFTEST_MODULES}")
 
-# The self-test checks the modules this build makes (a Windows build makes
-# no tilestrip).
+# The self-test checks the modules this build makes.
 set(PATCHMEX_SELFTEST ${PROJECT_BINARY_DIR}/package/patchmex_selftest.m)
 configure_file(${PROJECT_SOURCE_DIR}/package/patchmex_selftest.m.in ${PATCHMEX_SELFTEST} @ONLY)
 patchmex_contents_line(PATCHMEX_CONTENTS_SELFTEST ${PATCHMEX_SELFTEST})
