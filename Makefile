@@ -2,7 +2,8 @@
 # make sanitize  build with AddressSanitizer and UBSan in $(BUILD)/sanitize, run the C++ tests
 # make demo   install what is missing, build, run the denoising demo
 #             (IMAGE=path for another picture, OUT=path for the result)
-# make bench  build and run the benchmarks
+# make bench  build and run the benchmarks; their output also in $(BUILD)/bench/results.txt,
+#             their speed-ups drawn in $(BUILD)/bench/speedups.png (gnuplot)
 # make package  build, then the archives in $(BUILD)/dist (Linux; Windows when
 #               $(BUILD)/windows/matlab exists)
 # make windows  cross-build the Windows modules into $(WINDOWS_BUILD) (part of make build)
@@ -80,15 +81,13 @@ sanitize: deps
 	fi
 
 # BENCH_PIN="taskset -c 13" runs the benchmarks on one idle core.
+# bench/run.sh keeps what they print and charts it.
 BENCH_PIN ?=
 
 bench: deps
 	$(CONFIGURE) -DPATCHMEX_BENCH=ON
 	+$(COMPILE)
-	$(BENCH_PIN) $(BUILD)/bench/patchmex_bench
-	if command -v octave-cli >/dev/null && [ -f $(BUILD)/octave/simscan.mex ]; then \
-	  $(BENCH_PIN) octave-cli --norc --no-history --quiet --path $(BUILD)/octave --path bench \
-	    --eval octave_bench; fi
+	sh bench/run.sh $(BUILD) $(BENCH_PIN)
 
 package: build
 	cmake --build $(BUILD) --target patchmex_package

@@ -1,6 +1,6 @@
 % DENOISE  The denoising demo: patchdenoise on a picture with added noise.
 %
-%   octave-cli --norc --no-history --quiet --path BUILD/octave --path demo demo/denoise.m IMAGE OUT.png [live]
+%   octave-cli --norc --no-history --quiet --path BUILD/octave --path demo demo/denoise.m IMAGE OUT.png [live] [DETAIL.png ROW COL]
 %
 %   demo/run.sh starts this script. It turns IMAGE into a grayscale image on
 %   a 0-255 scale, adds Gaussian noise of sigma 25 (fixed seed), denoises it
@@ -8,6 +8,9 @@
 %   prints the PSNR of the noisy and of the denoised image and the time taken,
 %   and writes clean | noisy | denoised side by side to OUT.png. With "live"
 %   the progress is one line updated in place; without it, a line every 10%.
+%   With DETAIL.png, the same three side by side, each cut to the 256 x 256
+%   pixels from row ROW and column COL (1-based), at full resolution: the
+%   README's picture.
 
 1; % a script, not a function file
 
@@ -30,17 +33,32 @@ function img = read_gray(path)
   end
 end
 
+% Clean | noisy | denoised, 8 white columns apart.
+function panel = side_by_side(clean, noisy, denoised)
+  gap = 255 * ones(rows(clean), 8);
+  panel = uint8(round([clean, gap, min(max(noisy, 0), 255), gap, denoised]));
+end
+
 function v = psnr255(a, b)
   v = 10 * log10(255 ^ 2 / mean((a(:) - b(:)) .^ 2));
 end
 
 args = argv();
 if (numel(args) < 2)
-  error("denoise: usage: denoise.m IMAGE OUT.png [live]");
+  error("denoise: usage: denoise.m IMAGE OUT.png [live] [DETAIL.png ROW COL]");
 end
 image_path = args{1};
 out_path = args{2};
-live = numel(args) >= 3 && strcmp(args{3}, "live");
+args = args(3:end);
+live = numel(args) >= 1 && strcmp(args{1}, "live");
+args = args(1 + live:end);
+detail_path = "";
+if (numel(args) == 3)
+  detail_path = args{1};
+  detail_at = [str2double(args{2}), str2double(args{3})];
+elseif (! isempty(args))
+  error("denoise: usage: denoise.m IMAGE OUT.png [live] [DETAIL.png ROW COL]");
+end
 
 sigma = 25;
 progress = "lines";
@@ -68,7 +86,14 @@ printf("PSNR noisy    %6.2f dB\n", psnr_noisy);
 printf("PSNR denoised %6.2f dB  (%+.2f dB)\n", psnr_denoised, psnr_denoised - psnr_noisy);
 printf("time %.1f s for %d groups\n", seconds, info.groups);
 
-gap = 255 * ones(rows(clean), 8);
-panel = [clean, gap, min(max(noisy, 0), 255), gap, denoised];
-imwrite(uint8(round(panel)), out_path);
+imwrite(side_by_side(clean, noisy, denoised), out_path);
 printf("wrote %s (clean | noisy | denoised)\n", out_path);
+if (! isempty(detail_path))
+  r = detail_at(1) + (0:255);
+  c = detail_at(2) + (0:255);
+  if (r(end) > rows(clean) || c(end) > columns(clean))
+    error("denoise: the detail at (%d, %d) does not fit in the image", detail_at);
+  end
+  imwrite(side_by_side(clean(r, c), noisy(r, c), denoised(r, c)), detail_path);
+  printf("wrote %s (the same, 256 x 256 from row %d, column %d)\n", detail_path, detail_at);
+end

@@ -8,6 +8,9 @@
 #   OUT    where to write clean | noisy | denoised side by side (default:
 #          BUILD/demo/NAME-denoised.png, NAME the image's file name without
 #          its extension)
+# With the default picture it also writes BUILD/demo/camera-detail.png, the
+# three cut to the photographer's head and camera at full resolution: the
+# README's picture (docs/demo.png).
 set -eu
 
 build=${1:-build}
@@ -73,9 +76,11 @@ fetch_camera() {
   trap - EXIT
 }
 
+detail=""
 if [ -z "$image" ]; then
   image=$build/demo/cache/camera.png
   [ -f "$image" ] || fetch_camera "$image"
+  detail=$build/demo/camera-detail.png
 elif [ ! -f "$image" ]; then
   echo "demo: image $image not found" >&2
   exit 1
@@ -93,4 +98,4 @@ live=""
 # add overhead.
 OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1 \
   octave-cli --norc --no-history --quiet --path "$octave_dir" --path "$here" \
-  "$here/denoise.m" "$image" "$out" $live
+  "$here/denoise.m" "$image" "$out" $live ${detail:+"$detail" 41 141}

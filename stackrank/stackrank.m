@@ -44,6 +44,13 @@
 %     "tau_match must be a number."       TAU_MATCH is not a numeric,
 %                                         logical or char value.
 %
+%   A host that cuts extents to 32 bits can hide an extent of 2^31 or more
+%   of an empty input whose columns or slices are 0: every count it gives
+%   then agrees with the cut extents (a 5 x 0 x (2^32+2) stack shows as
+%   5 x 0 x 2). Such an input is taken at its cut extents (that stack gives
+%   a 5 x 0 x min(N2, 2) output); nothing is read from it, as it has no
+%   element. Octave's bridge refuses such extents instead.
+%
 %   Example:
 %     S = cat(3, [1 3; 2 6], [1 3; 2 4], [2 3; 2 4]);
 %     B = stackrank([1 3; 2 4], S, 2, 0);

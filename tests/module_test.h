@@ -173,30 +173,46 @@ inline std::string expected_refusal(WideExtents mode, std::size_t wide, const st
 // The address space that the largest huge case maps at once (untouched).
 constexpr std::size_t kHugeReserve = std::size_t{1} << 34;  // doubles: 128 GiB
 
-// A huge case runs under both behaviours; the default is restored afterwards.
-// Where the address space cannot be reserved (ulimit -v), it is skipped.
+// A case of a table runs under both behaviours; the default is restored
+// afterwards.
 template <class Case>
-class HugeTest : public ::testing::TestWithParam<std::tuple<Case, WideExtents>> {
+class WideTest : public ::testing::TestWithParam<std::tuple<Case, WideExtents>> {
  protected:
-  void SetUp() override {
-    if (const std::string why = address_space::unreservable(kHugeReserve); !why.empty())
-      GTEST_SKIP() << why;
-    standin::set_wide_extents(mode());
-  }
+  void SetUp() override { standin::set_wide_extents(mode()); }
   void TearDown() override { standin::set_wide_extents(WideExtents::Truncate); }
-  static const Case& huge_case() { return std::get<0>(HugeTest::GetParam()); }
-  static WideExtents mode() { return std::get<1>(HugeTest::GetParam()); }
+  static const Case& wide_case() { return std::get<0>(WideTest::GetParam()); }
+  static WideExtents mode() { return std::get<1>(WideTest::GetParam()); }
 };
 
-// A huge test without a table of cases, run under both behaviours.
-class HugeHostTest : public ::testing::TestWithParam<WideExtents> {
+// The same for a huge case: where its address space cannot be reserved
+// (ulimit -v), it is skipped.
+template <class Case>
+class HugeTest : public WideTest<Case> {
  protected:
   void SetUp() override {
     if (const std::string why = address_space::unreservable(kHugeReserve); !why.empty())
       GTEST_SKIP() << why;
-    standin::set_wide_extents(GetParam());
+    WideTest<Case>::SetUp();
   }
+  static const Case& huge_case() { return WideTest<Case>::wide_case(); }
+};
+
+// A test without a table of cases, run under both behaviours.
+class WideHostTest : public ::testing::TestWithParam<WideExtents> {
+ protected:
+  void SetUp() override { standin::set_wide_extents(GetParam()); }
   void TearDown() override { standin::set_wide_extents(WideExtents::Truncate); }
+};
+
+// The same for a huge test, skipped where its address space cannot be
+// reserved.
+class HugeHostTest : public WideHostTest {
+ protected:
+  void SetUp() override {
+    if (const std::string why = address_space::unreservable(kHugeReserve); !why.empty())
+      GTEST_SKIP() << why;
+    WideHostTest::SetUp();
+  }
 };
 
 inline auto both_hosts() {

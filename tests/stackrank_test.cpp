@@ -459,4 +459,22 @@ TEST_P(StackrankHugeErrors, AreRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StackrankHugeErrors, under_both_hosts(kHugeCases), HugeName());
 
+// A stack of 5 x 0 x (2^32 + 2) has no columns, so every count a truncating
+// host gives agrees with its cut extents, 5 x 0 x 2: it is taken at those, as
+// the help says, and gives min(N2, 2) slices. A refusing host refuses it.
+// It has no element, so nothing is mapped.
+using StackrankHiddenWide = WideHostTest;
+
+TEST_P(StackrankHiddenWide, EmptyStackIsTakenAtItsCutExtents) {
+  const Array ref = Array::matrix(5, 0, {}), stack = huge({5, 0, kTwo32 + 2});
+  const Array n = Array::scalar(3), t = Array::scalar(0);
+  if (GetParam() == WideExtents::Refuse) {
+    EXPECT_EQ(failure(1, {&ref, &stack, &n, &t}), host_refusal(kTwo32 + 2));
+    return;
+  }
+  EXPECT_EQ(rank(ref, stack, 3).dims(), (Dims{5, 0, 2}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, StackrankHiddenWide, both_hosts(), HostName());
+
 }  // namespace

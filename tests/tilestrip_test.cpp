@@ -598,4 +598,28 @@ TEST_P(TilestripHugeErrors, AreRefused) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, TilestripHugeErrors, under_both_hosts(kHugeCases), HugeName());
 
+// An empty 3-D X with no columns or no slices and an extent of 2^32 + 2: every
+// count a truncating host gives agrees with its cut extents, so X is taken at
+// those, as the help says, and no block fits in them. A refusing host
+// refuses it. It has no element, so nothing is mapped.
+struct HiddenCase {
+  const char* name;
+  Dims x;
+  friend void PrintTo(const HiddenCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const HiddenCase kHiddenCases[] = {
+    {"NoColumnsSlicesTwo32Plus2", {5, 0, kTwo32 + 2}},
+    {"ColumnsTwo32Plus2NoSlices", {5, kTwo32 + 2, 0}},
+};
+
+using TilestripHiddenWide = WideTest<HiddenCase>;
+
+TEST_P(TilestripHiddenWide, EmptyXIsTakenAtItsCutExtents) {
+  const Array x = huge(wide_case().x), blk = Array::row({1, 1, 1});
+  EXPECT_EQ(failure(1, {&x, &blk}), expected_refusal(mode(), kTwo32 + 2, "Block size too large."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TilestripHiddenWide, under_both_hosts(kHiddenCases), HugeName());
+
 }  // namespace

@@ -48,6 +48,14 @@
 %     "Output too large."                        BLOCKS would have 2^31 or
 %                                                more rows or columns.
 %
+%   A host that cuts extents to 32 bits can hide an extent of 2^31 or more
+%   of an empty 3-D X whose columns or slices are 0: every count it gives
+%   then agrees with the cut extents (5 x 0 x (2^32+2) shows as 5 x 0 x 2).
+%   Such an X is taken at its cut extents, in which no block fits, so the
+%   error is "Block size too large." rather than "X is too large."; nothing
+%   is read from it, as it has no element. Octave's bridge refuses such
+%   extents instead.
+%
 %   Example:
 %     X = reshape(1:9, 3, 3);           % [1 4 7; 2 5 8; 3 6 9]
 %     B = tilestrip(X, [2 2]);

@@ -1,13 +1,16 @@
 # make package twice gives the same bytes, and the Linux archive, unpacked,
 # passes its self-test in Octave with an empty environment, and fails it
-# once a module is removed.
+# once a module is removed. The install steps of each archive's README.txt
+# work as written, from a fresh HOME (readme_steps_check.sh).
 #
 # The two runs differ in what must not matter: the umask, the times of the
-# staged files and of the Windows folder. That folder is a stand-in (the
-# Linux modules under the Windows name), only to exercise the zip.
+# staged files and of the Windows and Octave package folders. The Windows
+# folder is a stand-in (the Linux modules under the Windows name), only to
+# exercise the zip; the Octave package is made from a copy of the build's
+# Octave folder.
 #
-# cmake -DSOURCE_DIR= -DBUILD_DIR= -DBUILD_MATLAB= -DWORK= -DVERSION=
-#       -DINSTALL_OCTAVE= -DOCTAVE= -P archives_check.cmake
+# cmake -DSOURCE_DIR= -DBUILD_DIR= -DBUILD_MATLAB= -DBUILD_OCTAVE= -DARCH= -DWORK=
+#       -DVERSION= -DINSTALL_OCTAVE= -DOCTAVE= -DMODULES=a,b -P archives_check.cmake
 
 file(REMOVE_RECURSE ${WORK})
 set(windows ${WORK}/windows/matlab)
@@ -18,26 +21,30 @@ foreach(file IN LISTS files)
   string(REGEX REPLACE "\\.mexa64$" ".mexw64" name ${name})
   configure_file(${file} ${windows}/${name} COPYONLY)
 endforeach()
+set(octave_folder ${WORK}/octave)
+file(COPY ${BUILD_OCTAVE}/ DESTINATION ${octave_folder})
 
 set(linux patchmex-${VERSION}-linux-x86_64)
 set(win patchmex-${VERSION}-windows-x86_64)
+set(octave_pkg patchmex-${VERSION}-octave-linux-${ARCH})
 foreach(run first second)
   if(run STREQUAL "second")
     execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E touch ${windows}/Contents.m)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E touch ${windows}/Contents.m
+                            ${octave_folder}/Contents.m)
     set(umask 077)
   else()
     set(umask 022)
   endif()
   execute_process(
     COMMAND sh -c "umask ${umask} && exec sh \"$0\" \"$@\"" ${SOURCE_DIR}/tools/package.sh
-            ${VERSION} ${BUILD_DIR} ${WORK}/${run} ${windows}
+            ${VERSION} ${BUILD_DIR} ${WORK}/${run} ${windows} ${ARCH}=${octave_folder}
     RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "tools/package.sh failed")
   endif()
 endforeach()
-foreach(archive ${linux}.tar.gz ${win}.zip)
+foreach(archive ${linux}.tar.gz ${win}.zip ${octave_pkg}.tar.gz)
   file(SHA256 ${WORK}/first/${archive} first)
   file(SHA256 ${WORK}/second/${archive} second)
   if(NOT first STREQUAL second)
@@ -95,4 +102,13 @@ execute_process(
   OUTPUT_VARIABLE report RESULT_VARIABLE rc)
 if(NOT rc EQUAL 1 OR NOT report MATCHES "vecshift +FAILED[^\n]*\n[^\n]*vecshift\\.mex is missing")
   message(FATAL_ERROR "without vecshift.mex, patchmex_selftest gave status ${rc}:\n${report}")
+endif()
+
+# Each way of installing that the READMEs give, as written.
+string(REPLACE "," ";" modules "${MODULES}")
+execute_process(
+  COMMAND ${CMAKE_CURRENT_LIST_DIR}/readme_steps_check.sh ${WORK}/first ${OCTAVE} ${modules}
+  RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "an install step of a README.txt does not work as written")
 endif()

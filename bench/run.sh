@@ -1,0 +1,29 @@
+#!/bin/sh
+# Usage: bench/run.sh BUILD [PIN...]
+# Runs the benchmarks of BUILD (BUILD/bench/patchmex_bench, then, when Octave
+# and BUILD/octave are there, bench/octave_bench.m), each under PIN (e.g.
+# taskset -c 13) when given. What they print is shown as it comes and kept in
+# BUILD/bench/results.txt; bench/chart.sh then draws its speed-ups into
+# BUILD/bench/speedups.png.
+set -eu
+build=$1
+shift
+here=$(cd "$(dirname "$0")" && pwd)
+results=$build/bench/results.txt
+status=$(mktemp)
+trap 'rm -f "$status"' EXIT
+: > "$results"
+
+# Appends what a command prints to the results; fails as the command does.
+run() {
+  { "$@" && echo 0 > "$status" || echo $? > "$status"; } | tee -a "$results"
+  return "$(cat "$status")"
+}
+
+run "$@" "$build/bench/patchmex_bench"
+if command -v octave-cli >/dev/null && [ -f "$build/octave/simscan.mex" ]; then
+  run "$@" octave-cli --norc --no-history --quiet --path "$build/octave" --path "$here" \
+    --eval octave_bench
+fi
+echo "results: $results"
+sh "$here/chart.sh" "$results" "$build/bench/speedups.png"
