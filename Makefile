@@ -1,6 +1,7 @@
-# make test   install what is missing, build, run every test (CTest), also the sanitized run
+# Each job first installs what it needs and is missing (tools/install-deps.sh JOB).
+# make test   build, run every test (CTest) of every build tree, one count at the end
 # make sanitize  build with AddressSanitizer and UBSan in $(BUILD)/sanitize, run the C++ tests
-# make demo   install what is missing, build, run the denoising demo
+# make demo   build, run the denoising demo
 #             (IMAGE=path for another picture, OUT=path for the result)
 # make bench  build and run the benchmarks
 # make package  build, then the archives in $(BUILD)/dist (Linux; Windows when
@@ -66,6 +67,7 @@ SUITES_START = tools/test-suite.sh --start $(TEST_LOGS)
 SUITES_SUMMARY = tools/test-suite.sh --summary $(TEST_LOGS)
 # AddressSanitizer cannot run under a limit on the address space (ulimit -v).
 ASAN_ROOM = tools/address-space.sh
+
 # The Windows modules, cross-built with mingw-w64; their tests run under Wine
 # and compare the identity calls with the Linux build in $(BUILD).
 # The toolchain file is read by the first configure only: given again, CMake
