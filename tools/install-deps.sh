@@ -14,10 +14,12 @@ usage() {
 
 # Configure and compile.
 build="cmake g++ make"
-# The Octave bridge and folder; the image package for im2col.
+# The Octave bridge and folder.
 octave="octave liboctave-dev"
 # The Windows modules, cross-built with mingw-w64.
 windows="g++-mingw-w64-x86-64"
+# What draws the benchmarks' chart: nothing yet.
+chart=""
 
 # job_packages JOB: the packages JOB needs.
 job_packages() {
@@ -36,10 +38,7 @@ job_packages() {
     # make package builds the Windows modules too, for the zip.
     package) echo "$build $octave zip $windows" ;;
     # OpenCV as a contender; the Octave benchmarks against im2col.
-    bench)
-      echo "$build libopencv-dev $octave octave-image"
-      # The benchmarks' chart:
-      ;;
+    bench) echo "$build libopencv-dev $octave octave-image $chart" ;;
     format) echo "clang-format" ;;
     *)
       echo "install-deps: unknown job '$1'" >&2
