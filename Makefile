@@ -34,7 +34,7 @@ FUZZ_TIME ?= 600
 FUZZ_FLAGS ?=
 
 .PHONY: build test sanitize sanitize-build demo bench clean format format-check package windows \
-  fuzz fuzz-build fuzz-test fuzz-build-test deps-demo deps-test deps-package deps-bench deps-format
+  fuzz fuzz-build fuzz-test fuzz-test-build deps-demo deps-test deps-package deps-bench deps-format
 
 build: deps-package
 	$(CONFIGURE)
@@ -45,7 +45,7 @@ build: deps-package
 # tests on when Octave is installed, and a suite fails when no test ran. The
 # Windows build comes after the Linux one: its identity test runs the Linux
 # build's program.
-test: deps-test sanitize-build fuzz-build-test
+test: deps-test sanitize-build fuzz-test-build
 	$(CONFIGURE) $(TESTS_ON) -DPATCHMEX_OCTAVE=ON
 	+$(COMPILE)
 	+$(MAKE) windows WINDOWS_FLAGS="$(TESTS_ON)"
@@ -131,12 +131,12 @@ fuzz: fuzz-build
 
 # What make test runs of the fuzz tree: each target briefly, the known
 # findings, the leak test; skipped, as the sanitized build is, under ulimit -v.
-fuzz-test: fuzz-build-test
+fuzz-test: fuzz-test-build
 	@$(SUITES_START)
 	@$(SUITE) fuzz $(FUZZ_BUILD)/fuzz --if '$(ASAN_ROOM)'
 	@$(SUITES_SUMMARY)
 
-fuzz-build-test: deps-test
+fuzz-test-build: deps-test
 	+@if tools/address-space.sh "the fuzz targets and the leak test"; then \
 	  $(MAKE) fuzz-build; \
 	fi
