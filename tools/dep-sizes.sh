@@ -3,8 +3,8 @@
 # (debootstrap --variant=minbase, then git and make), worked out by apt from
 # this machine's package lists: nothing is installed, nothing downloaded.
 # Usage: dep-sizes.sh [JOB...]            packages, download and disk per job
-#        dep-sizes.sh --check README.md   fail when a figure of the README's
-#                                         table is more than 10 % off
+#        dep-sizes.sh --check README.md [JOB...]   fail when a figure of
+#                                         the README's table is more than 10 % off
 # Without package lists (or apt) it says why and exits with 77, "skipped".
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,7 +12,7 @@ jobs="demo test package bench format"
 
 check=""
 if [ "${1:-}" = --check ]; then
-  [ $# -eq 2 ] || { echo "usage: dep-sizes.sh --check README.md" >&2; exit 2; }
+  [ $# -ge 2 ] || { echo "usage: dep-sizes.sh --check README.md [JOB...]" >&2; exit 2; }
   check=$2
   [ -f "$check" ] || { echo "dep-sizes: no $check" >&2; exit 2; }
   shift 2
