@@ -1,6 +1,7 @@
-# make test   install what is missing, build, run every test (CTest), also the sanitized run
+# Each job first installs what it needs and is missing (tools/install-deps.sh JOB).
+# make test   build, run every test (CTest) of every build tree, one count at the end
 # make sanitize  build with AddressSanitizer and UBSan in $(BUILD)/sanitize, run the C++ tests
-# make demo   install what is missing, build, run the denoising demo
+# make demo   build, run the denoising demo
 #             (IMAGE=path for another picture, OUT=path for the result)
 # make bench  build and run the benchmarks; their output also in $(BUILD)/bench/results.txt,
 #             their speed-ups drawn in $(BUILD)/bench/speedups.png (gnuplot)
@@ -33,34 +34,54 @@ FUZZ_BUILD ?= $(BUILD)/fuzz
 FUZZ_TIME ?= 600
 FUZZ_FLAGS ?=
 
-.PHONY: build test sanitize demo bench deps clean format format-check package windows fuzz \
-  fuzz-build fuzz-test
+.PHONY: build test sanitize sanitize-build demo bench clean format format-check package windows \
+  fuzz fuzz-build fuzz-test fuzz-test-build deps-demo deps-test deps-package deps-bench deps-format
 
-build: deps
+build: deps-package
 	$(CONFIGURE)
 	+$(COMPILE)
 	+$(MAKE) windows
 
-# Every test of both builds: the tests on (GoogleTest required), the Octave
-# tests on when Octave is installed, and CTest fails when no test ran. The
-# Windows build comes second: its identity test runs the Linux build's.
-test: deps sanitize fuzz-test
+# Every test of every build: the tests on (GoogleTest required), the Octave
+# tests on when Octave is installed, and a suite fails when no test ran. The
+# Windows build comes after the Linux one: its identity test runs the Linux
+# build's program.
+test: deps-test sanitize-build fuzz-test-build
 	$(CONFIGURE) $(TESTS_ON) -DPATCHMEX_OCTAVE=ON
 	+$(COMPILE)
 	+$(MAKE) windows WINDOWS_FLAGS="$(TESTS_ON)"
-	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
-	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	@$(SUITES_START)
+	@$(SUITE) linux $(BUILD)
+	@$(SUITE) sanitize $(SANITIZE_BUILD) --if '$(ASAN_ROOM)' $(SANITIZE_CTEST)
+	@$(SUITE) fuzz $(FUZZ_BUILD)/fuzz --if '$(ASAN_ROOM)'
+	@$(SUITE) windows $(WINDOWS_BUILD)
+	@$(SUITES_SUMMARY)
+
+# The suites of make test: one line each, $(SUITE) NAME TREE [--if 'COMMAND']
+# [CTEST ARGS], run in order, each with its output in $(TEST_LOGS)/NAME.log
+# and one line of counts (the failed tests' output in full); a suite whose
+# COMMAND fails is skipped, COMMAND's output the reason. The summary ends
+# with one line, "N passed, M failed", and fails when a test failed.
+TEST_LOGS = $(BUILD)/test-logs
+SUITE = CTEST_PARALLEL_LEVEL=$(JOBS) tools/test-suite.sh $(TEST_LOGS)
+SUITES_START = tools/test-suite.sh --start $(TEST_LOGS)
+SUITES_SUMMARY = tools/test-suite.sh --summary $(TEST_LOGS)
+# AddressSanitizer cannot run under a limit on the address space (ulimit -v).
+ASAN_ROOM = tools/address-space.sh
 
 # The Windows modules, cross-built with mingw-w64; their tests run under Wine
 # and compare the identity calls with the Linux build in $(BUILD).
-windows: deps
-	cmake -S . -B $(WINDOWS_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+# The toolchain file is read by the first configure only: given again, CMake
+# would warn that it is unused.
+windows: deps-package
+	cmake -S . -B $(WINDOWS_BUILD) \
+	  $(if $(wildcard $(WINDOWS_BUILD)/CMakeCache.txt),,-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake) \
 	  -DCMAKE_BUILD_TYPE=Release -DPATCHMEX_LINUX_BUILD=$(abspath $(BUILD)) $(CMAKE_FLAGS) \
 	  $(WINDOWS_FLAGS)
 	+cmake --build $(WINDOWS_BUILD) $(BUILD_JOBS)
 
 # The demo runs in Octave: the Octave folder on, whatever the cache holds.
-demo: deps
+demo: deps-demo
 	$(CONFIGURE) -DPATCHMEX_OCTAVE=ON
 	+$(COMPILE)
 	sh demo/run.sh "$(BUILD)" "$(IMAGE)" "$(OUT)"
@@ -71,20 +92,25 @@ demo: deps
 # mapped array, which the sanitizers do not watch (guard pages do), and which
 # takes minutes under them. Skipped, and said so, under a limit on the
 # address space (ulimit -v), which the sanitizers cannot run with.
-sanitize: deps
+sanitize: sanitize-build
+	@$(SUITES_START)
+	@$(SUITE) sanitize $(SANITIZE_BUILD) --if '$(ASAN_ROOM)' $(SANITIZE_CTEST)
+	@$(SUITES_SUMMARY)
+
+SANITIZE_CTEST = -E StackIsAddressedIn64Bits
+
+sanitize-build: deps-test
 	+@if tools/address-space.sh "the sanitized build and its tests"; then \
 	  cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG" -DPATCHMEX_SANITIZE=ON $(TESTS_ON) $(CMAKE_FLAGS) && \
-	  cmake --build $(SANITIZE_BUILD) $(BUILD_JOBS) && \
-	  ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --no-tests=error -j $(JOBS) \
-	    -E StackIsAddressedIn64Bits; \
+	  cmake --build $(SANITIZE_BUILD) $(BUILD_JOBS); \
 	fi
 
 # BENCH_PIN="taskset -c 13" runs the benchmarks on one idle core.
 # bench/run.sh keeps what they print and charts it.
 BENCH_PIN ?=
 
-bench: deps
+bench: deps-bench
 	$(CONFIGURE) -DPATCHMEX_BENCH=ON
 	+$(COMPILE)
 	sh bench/run.sh $(BUILD) $(BENCH_PIN)
@@ -94,7 +120,7 @@ package: build
 
 # Fuzz targets and the leak test: a clang tree of their own, everything in it
 # built with AddressSanitizer and UndefinedBehaviorSanitizer.
-fuzz-build: deps
+fuzz-build: deps-test
 	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DPATCHMEX_FUZZ=ON \
 	  -DPATCHMEX_TESTS=OFF -DPATCHMEX_OCTAVE=OFF $(FUZZ_FLAGS)
 	+cmake --build $(FUZZ_BUILD) $(BUILD_JOBS)
@@ -104,24 +130,27 @@ fuzz: fuzz-build
 
 # What make test runs of the fuzz tree: each target briefly, the known
 # findings, the leak test; skipped, as the sanitized build is, under ulimit -v.
-fuzz-test: deps
+fuzz-test: fuzz-test-build
+	@$(SUITES_START)
+	@$(SUITE) fuzz $(FUZZ_BUILD)/fuzz --if '$(ASAN_ROOM)'
+	@$(SUITES_SUMMARY)
+
+fuzz-test-build: deps-test
 	+@if tools/address-space.sh "the fuzz targets and the leak test"; then \
-	  $(MAKE) fuzz-build && \
-	  ctest --test-dir $(FUZZ_BUILD)/fuzz --output-on-failure --no-tests=error -j $(JOBS); \
+	  $(MAKE) fuzz-build; \
 	fi
 
-deps:
-	tools/install-deps.sh
+# What each job needs, installed when missing (tools/install-deps.sh JOB).
+deps-demo deps-test deps-package deps-bench deps-format:
+	tools/install-deps.sh $(@:deps-%=%)
 
 # Every C++ file that git knows, with the tree's one .clang-format.
 FORMAT_FILES = git ls-files -z '*.cpp' '*.h'
 
-format:
-	tools/install-deps.sh clang-format
+format: deps-format
 	$(FORMAT_FILES) | xargs -0 clang-format -i
 
-format-check:
-	tools/install-deps.sh clang-format
+format-check: deps-format
 	$(FORMAT_FILES) | xargs -0 clang-format --dry-run --Werror
 
 clean:

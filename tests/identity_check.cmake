@@ -4,6 +4,10 @@
 # fails unless both wrote the same file, byte for byte, of at least 10 000
 # calls. On a difference, shows the first differing lines.
 file(MAKE_DIRECTORY ${OUT})
+if(NOT EXISTS ${LINUX_PROGRAM})
+  message(FATAL_ERROR "no ${LINUX_PROGRAM}: the Linux build comes first "
+    "(make build, or cmake -S . -B build && cmake --build build)")
+endif()
 set(run_LINUX ${LINUX_PROGRAM})
 set(run_WINDOWS ${WINE} ${WINDOWS_PROGRAM})
 foreach(platform LINUX WINDOWS)
