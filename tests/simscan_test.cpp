@@ -377,6 +377,24 @@ TEST_P(OverSizes, MatchesABruteForceOracle) {
   EXPECT_EQ(s.blocks().values(), o.blocks);
 }
 
+// The outputs are not cleared by the module, only written: every element of
+// all three, even from a host whose new arrays hold no zeros.
+TEST_P(OverSizes, WritesEveryElementOfItsOutputs) {
+  const Size& z = GetParam();
+  std::mt19937 rng(54321);
+  std::uniform_real_distribution<double> value(0.0, 255.0);
+  Values ref(z.hb * z.wb), win(z.hw * z.ww);
+  for (double& x : ref) x = value(rng);
+  for (double& x : win) x = value(rng);
+  const Oracle o = brute_force(ref, z.hb, z.wb, win, z.hw, z.ww, z.n2);
+  standin::set_new_data(standin::NewData::Marked);
+  const Scan s = scan(Array::matrix(z.hb, z.wb, ref), Array::matrix(z.hw, z.ww, win), z.n2);
+  standin::set_new_data(standin::NewData::Zeros);
+  EXPECT_EQ(s.idx_r(), o.idx_r);
+  EXPECT_EQ(s.idx_c(), o.idx_c);
+  EXPECT_EQ(s.blocks().values(), o.blocks);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, OverSizes,
                          ::testing::Values(Size{1, 1, 1, 1, 1}, Size{2, 2, 5, 5, 4},
                                            Size{3, 2, 7, 9, 10}, Size{4, 4, 12, 10, 16},

@@ -379,6 +379,23 @@ TEST_P(Oracle, MatchesABruteForceRanking) {
   EXPECT_EQ(out.dims(), host_dims({rd[0], rd[1], std::size_t(std::min(z.n2, z.da))}));
 }
 
+// The output is not cleared by the module, only written: every element, even
+// from a host whose new arrays hold no zeros.
+TEST_P(Oracle, WritesEveryElementOfItsOutput) {
+  const Size& z = GetParam();
+  std::mt19937 rng(20261222 + z.da);
+  std::uniform_real_distribution<double> value(0.0, 255.0);
+  Values ref(z.hb * z.wb * z.db), stack(z.ha * z.wa * z.da);
+  for (double& x : ref) x = value(rng);
+  for (double& x : stack) x = value(rng);
+  const Dims rd = {std::size_t(z.hb), std::size_t(z.wb), std::size_t(z.db)};
+  const Dims sd = {std::size_t(z.ha), std::size_t(z.wa), std::size_t(z.da)};
+  standin::set_new_data(standin::NewData::Marked);
+  const Array out = rank(Array::doubles(rd, ref), Array::doubles(sd, stack), z.n2);
+  standin::set_new_data(standin::NewData::Zeros);
+  EXPECT_EQ(out.values(), brute_force(ref, stack, z));
+}
+
 std::string name_of(const Size& z) {
   return "Block" + std::to_string(z.hb) + "x" + std::to_string(z.wb) + "x" + std::to_string(z.db) +
          "Stack" + std::to_string(z.ha) + "x" + std::to_string(z.wa) + "x" + std::to_string(z.da) +
