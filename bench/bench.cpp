@@ -320,7 +320,7 @@ void bench_vecshift(const ShiftCase& c) {
 
 // ---------------------------------------------------------------- fixed cost
 
-using Entry = void (*)(int, mxArray**, int, const mxArray**);
+using bench::Entry;
 
 // The entry of a loaded module, to call it as directly as a host could.
 Entry entry_of(const std::string& name) {
@@ -342,11 +342,20 @@ void bench_fixed_cost() {
     const char* name;
     int outputs;
     std::vector<const mxArray*> inputs;
+    std::vector<std::vector<int>> output_extents;  // those the entry creates
   };
   const std::vector<Module> modules = {
-      {"simscan 1×1 in 1×1", "simscan", 3, {one->get(), one->get(), one->get(), zero->get()}},
-      {"stackrank 1×1×1", "stackrank", 1, {one->get(), one->get(), one->get(), zero->get()}},
-      {"vecshift 1×1", "vecshift", 1, {one->get(), one->get()}}};
+      {"simscan 1×1 in 1×1",
+       "simscan",
+       3,
+       {one->get(), one->get(), one->get(), zero->get()},
+       {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}},
+      {"stackrank 1×1×1",
+       "stackrank",
+       1,
+       {one->get(), one->get(), one->get(), zero->get()},
+       {{1, 1, 1}}},
+      {"vecshift 1×1", "vecshift", 1, {one->get(), one->get()}, {{1, 1}}}};
   for (const Module& mod : modules) {
     const mexcall::Module& m = module(mod.name);
     const Entry entry = entry_of(mod.name);
@@ -355,25 +364,7 @@ void bench_fixed_cost() {
                     mexcall::Result r = m.call(mod.outputs, mod.inputs);
                     keep(r.outputs[0].get());
                   }});
-    cs.push_back({"entry, called directly", [=] {
-                    std::vector<mxArray*> plhs(static_cast<std::size_t>(mod.outputs), nullptr);
-                    standin::begin_call();
-                    entry(mod.outputs, plhs.data(), static_cast<int>(mod.inputs.size()),
-                          const_cast<const mxArray**>(mod.inputs.data()));
-                    for (mxArray* a : standin::end_call()) standin::destroy(a);
-                  }});
-    cs.push_back({"the host's part alone", [=] {
-                    std::vector<mxArray*> plhs(static_cast<std::size_t>(mod.outputs), nullptr);
-                    standin::begin_call();
-                    // The host calls the entry makes for its outputs.
-                    const int extents[3] = {1, 1, 1};
-                    for (int k = 0; k < mod.outputs; ++k)
-                      plhs[static_cast<std::size_t>(k)] =
-                          mod.inputs.size() == 4
-                              ? mxCreateNumericArray_700(3, extents, mxDOUBLE_CLASS, mxREAL)
-                              : mxCreateDoubleMatrix_700(1, 1, mxREAL);
-                    for (mxArray* a : standin::end_call()) standin::destroy(a);
-                  }});
+    bench::add_entry(cs, entry, mod.outputs, mod.inputs, mod.output_extents);
     bench::race(cs);
     bench::report(std::string("fixed cost: ") + mod.title, cs, {});
     std::printf("entry's own work: %.2f µs per call\n", (cs[1].seconds - cs[2].seconds) * 1e6);

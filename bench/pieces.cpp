@@ -3,6 +3,7 @@
 // and driven on plain buffers, beside the shipped module through the stand-in.
 #include "bench/pieces.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,7 +24,6 @@ namespace {
 
 using mexcall::Array;
 using Values = std::vector<double>;
-using Entry = void (*)(int, mxArray*[], int, const mxArray*[]);
 
 Values noise(std::size_t n, unsigned seed) {
   std::mt19937 rng(seed);
@@ -117,21 +117,17 @@ double read_once(const double* x, std::size_t n) {
   return read_plain(x, n);
 }
 
-// The entry called as a host would, with only the stand-in's bookkeeping of
-// the call's arrays around it, and that bookkeeping with the outputs the
-// entry creates (same extents) but without the entry.
+}  // namespace
+
 void add_entry(std::vector<Contender>& cs, Entry entry, int nlhs,
-               const std::vector<std::shared_ptr<Array>>& inputs,
+               const std::vector<const mxArray*>& inputs,
                const std::vector<std::vector<int>>& outputs) {
-  std::vector<const mxArray*> raw;
-  for (const auto& a : inputs) raw.push_back(a->get());
   cs.push_back({"entry, called directly", [=] {
                   std::vector<mxArray*> plhs(static_cast<std::size_t>(nlhs), nullptr);
                   standin::begin_call();
-                  entry(nlhs, plhs.data(), static_cast<int>(raw.size()),
-                        const_cast<const mxArray**>(raw.data()));
+                  entry(nlhs, plhs.data(), static_cast<int>(inputs.size()),
+                        const_cast<const mxArray**>(inputs.data()));
                   for (mxArray* a : standin::end_call()) standin::destroy(a);
-                  keep(inputs);
                 }});
   cs.push_back({"the host's part alone", [=] {
                   standin::begin_call();
@@ -139,6 +135,26 @@ void add_entry(std::vector<Contender>& cs, Entry entry, int nlhs,
                     keep(mxCreateNumericArray_700(static_cast<int>(e.size()), e.data(),
                                                   mxDOUBLE_CLASS, mxREAL));
                   for (mxArray* a : standin::end_call()) standin::destroy(a);
+                }});
+}
+
+namespace {
+
+// The ranking alone: the scored list copied back into the module's list,
+// then ranked; and the copy alone.
+template <class Score>
+void add_ranking(std::vector<Contender>& cs, const Score& score, ranking::CandidateList& list,
+                 int n2) {
+  score();
+  auto scored = std::make_shared<std::vector<ranking::Candidate>>(list.begin(), list.end());
+  ranking::CandidateList* to = &list;
+  cs.push_back({"copy of the scored list", [=] {
+                  std::copy(scored->begin(), scored->end(), to->data());
+                  keep(to->data());
+                }});
+  cs.push_back({"copy of the scored list, ranking", [=] {
+                  std::copy(scored->begin(), scored->end(), to->data());
+                  keep(ranking::rank_candidates(*to, n2));
                 }});
 }
 
@@ -192,6 +208,13 @@ void stackrank_pieces(int b, int d, int n2) {
                   set();
                   stackrank::array_sorting();
                 }});
+  add_ranking(
+      cs,
+      [=] {
+        set();
+        stackrank::score_runs();
+      },
+      stackrank::patch_dist, n2);
   cs.push_back({"scoring, ranking, gather (the kernel)", [=] {
                   set();
                   stackrank::array_sorting();
@@ -203,7 +226,9 @@ void stackrank_pieces(int b, int d, int n2) {
       std::make_shared<Array>(
           Array::doubles({std::size_t(b), std::size_t(b), std::size_t(d)}, *stack)),
       std::make_shared<Array>(Array::scalar(n2)), std::make_shared<Array>(Array::scalar(0))};
-  add_entry(cs, stackrank_entry, 1, inputs, {{b, b, n2}});
+  std::vector<const mxArray*> raw;
+  for (const auto& a : inputs) raw.push_back(a->get());
+  add_entry(cs, stackrank_entry, 1, raw, {{b, b, n2}});
   add_module(cs, "stackrank", 1, inputs);
   race(cs);
   report("pieces of stackrank " + std::to_string(b) + "×" + std::to_string(b) + "×" +
@@ -235,6 +260,13 @@ void simscan_pieces(int b, int w, int n2) {
                   set();
                   simscan::block_matching();
                 }});
+  add_ranking(
+      cs,
+      [=] {
+        set();
+        simscan::score_positions();
+      },
+      simscan::patch_dist, n2);
   cs.push_back({"scoring, ranking, gather (the kernel)", [=] {
                   set();
                   simscan::block_matching();
@@ -245,7 +277,9 @@ void simscan_pieces(int b, int w, int n2) {
       std::make_shared<Array>(Array::matrix(std::size_t(b), std::size_t(b), *ref)),
       std::make_shared<Array>(Array::matrix(std::size_t(w), std::size_t(w), *win)),
       std::make_shared<Array>(Array::scalar(n2)), std::make_shared<Array>(Array::scalar(0))};
-  add_entry(cs, simscan_entry, 3, inputs, {{b, b, n2}, {1, 1, n2}, {1, 1, n2}});
+  std::vector<const mxArray*> raw;
+  for (const auto& a : inputs) raw.push_back(a->get());
+  add_entry(cs, simscan_entry, 3, raw, {{b, b, n2}, {1, 1, n2}, {1, 1, n2}});
   add_module(cs, "simscan", 3, inputs);
   race(cs);
   report("pieces of simscan " + std::to_string(b) + "×" + std::to_string(b) + " in " +
