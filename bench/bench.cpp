@@ -42,6 +42,7 @@ namespace {
 
 using bench::Contender;
 using bench::keep;
+using bench::noise;
 using mexcall::Array;
 using Values = std::vector<double>;
 
@@ -90,14 +91,6 @@ void add_module_paths(std::vector<Contender>& cs, const std::string& name, int n
 }
 
 // ---------------------------------------------------------------- data
-
-Values noise(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> v(0.0, 255.0);
-  Values out(n);
-  for (double& x : out) x = v(rng);
-  return out;
-}
 
 // A smooth picture plus noise, h x w, column-major, on a 0-255 scale.
 Values picture(int h, int w, unsigned seed) {

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,15 @@ constexpr int kRounds = 31;
 template <class T>
 void keep(const T& value) {
   asm volatile("" : : "g"(&value) : "memory");
+}
+
+// n seeded random values on a 0-255 scale.
+inline std::vector<double> noise(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<double> v(0.0, 255.0);
+  std::vector<double> out(n);
+  for (double& x : out) x = v(rng);
+  return out;
 }
 
 struct Contender {

@@ -25,14 +25,6 @@ namespace {
 using mexcall::Array;
 using Values = std::vector<double>;
 
-Values noise(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> v(0.0, 255.0);
-  Values out(n);
-  for (double& x : out) x = v(rng);
-  return out;
-}
-
 // Every element of x read once, summed in four lanes per register with eight
 // sums in flight: the cost of bringing the stack in, whatever the order.
 #ifdef PATCHMEX_AVX2_PATH
