@@ -32,24 +32,19 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+#include "bench/bench.h"
+#include "bench/pieces.h"
 #include "dispatch/path.h"
 #include "host/standin/mexcall.h"
 #include "tests/reference.h"
 
 namespace {
 
+using bench::Contender;
+using bench::keep;
+using bench::noise;
 using mexcall::Array;
 using Values = std::vector<double>;
-using Clock = std::chrono::steady_clock;
-
-constexpr int kRounds = 31;
-constexpr double kBatchSeconds = 2e-3;
-
-// Keeps a result alive so that the work producing it is not optimized away.
-template <class T>
-void keep(const T& value) {
-  asm volatile("" : : "g"(&value) : "memory");
-}
 
 // ---------------------------------------------------------------- modules
 
@@ -77,77 +72,6 @@ const mexcall::Module& module(const std::string& name, dispatch::Path path = dis
   return *m;
 }
 
-// ---------------------------------------------------------------- timing
-
-struct Contender {
-  std::string name;
-  std::function<void()> run;  // one call
-  double seconds = 0;         // median time of one call
-};
-
-void race(std::vector<Contender>& cs) {
-  // Calls per batch: enough for about kBatchSeconds each.
-  std::vector<long> reps(cs.size());
-  for (std::size_t c = 0; c < cs.size(); ++c) {
-    long n = 1;
-    for (;;) {
-      const auto t0 = Clock::now();
-      for (long k = 0; k < n; ++k) cs[c].run();
-      const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-      if (s >= kBatchSeconds / 4) {
-        reps[c] = std::max(1L, static_cast<long>(static_cast<double>(n) * kBatchSeconds / s));
-        break;
-      }
-      n *= 2;
-    }
-  }
-  // A new order in every round, from a fixed seed: with the order only
-  // rotated, each contender would always run right after the same other one,
-  // and inherit the state of the caches and of the allocator it leaves.
-  std::vector<std::size_t> order(cs.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::mt19937 shuffler(20261221);
-  std::vector<std::vector<double>> times(cs.size());
-  for (int round = 0; round < kRounds; ++round) {
-    std::shuffle(order.begin(), order.end(), shuffler);
-    for (const std::size_t c : order) {
-      const auto t0 = Clock::now();
-      for (long k = 0; k < reps[c]; ++k) cs[c].run();
-      const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-      times[c].push_back(s / static_cast<double>(reps[c]));
-    }
-  }
-  for (std::size_t c = 0; c < cs.size(); ++c) {
-    std::vector<double>& t = times[c];
-    std::nth_element(t.begin(), t.begin() + kRounds / 2, t.end());
-    cs[c].seconds = t[kRounds / 2];
-  }
-}
-
-// Prints one case: each contender's time and its speed-up over each baseline
-// (baseline time / contender time; above 1 is faster than the baseline).
-void report(const std::string& title, const std::vector<Contender>& cs,
-            const std::vector<std::string>& baselines) {
-  std::printf("\n| %s | µs |", title.c_str());
-  for (const std::string& b : baselines) std::printf(" × %s |", b.c_str());
-  std::printf("\n|---|---:|");
-  for (std::size_t b = 0; b < baselines.size(); ++b) std::printf("---:|");
-  std::printf("\n");
-  for (const Contender& c : cs) {
-    std::printf("| %s | %.2f |", c.name.c_str(), c.seconds * 1e6);
-    for (const std::string& b : baselines) {
-      const auto base =
-          std::find_if(cs.begin(), cs.end(), [&](const Contender& x) { return x.name == b; });
-      if (base == cs.end() || base->name == c.name)
-        std::printf(" |");
-      else
-        std::printf(" %.2f |", base->seconds / c.seconds);
-    }
-    std::printf("\n");
-  }
-  std::fflush(stdout);
-}
-
 // One contender per path of module `name`, each making the same call: the
 // chosen path, and the plain one when it differs.
 void add_module_paths(std::vector<Contender>& cs, const std::string& name, int nlhs,
@@ -167,14 +91,6 @@ void add_module_paths(std::vector<Contender>& cs, const std::string& name, int n
 }
 
 // ---------------------------------------------------------------- data
-
-Values noise(std::size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::uniform_real_distribution<double> v(0.0, 255.0);
-  Values out(n);
-  for (double& x : out) x = v(rng);
-  return out;
-}
 
 // A smooth picture plus noise, h x w, column-major, on a 0-255 scale.
 Values picture(int h, int w, unsigned seed) {
@@ -197,41 +113,6 @@ Values block_of(const Values& x, int h, int b, int i, int j) {
 }
 
 // ---------------------------------------------------------------- simscan
-
-#ifdef PATCHMEX_AVX2_PATH
-PATCHMEX_AVX2_BEGIN
-// One subtract, square and add of four lanes into sum, from a register that
-// the compiler must take as fresh each time, as a load would give.
-#define PATCHMEX_FLOOR_STEP(w, sum) \
-  asm("" : "+x"(w));                \
-  d = _mm256_sub_pd(w, r);          \
-  sum = _mm256_add_pd(sum, _mm256_mul_pd(d, d))
-
-// The arithmetic alone: one subtract, square and add per position and block
-// element, four positions to a register, from registers, with eight
-// independent sums to keep every unit busy. No scan can be faster.
-void arithmetic_floor(long position_elements) {
-  const __m256d r = _mm256_set1_pd(1.5);
-  __m256d w0 = _mm256_set1_pd(0), w1 = _mm256_set1_pd(1), w2 = _mm256_set1_pd(2),
-          w3 = _mm256_set1_pd(3), w4 = _mm256_set1_pd(4), w5 = _mm256_set1_pd(5),
-          w6 = _mm256_set1_pd(6), w7 = _mm256_set1_pd(7);
-  __m256d s0 = w0, s1 = w0, s2 = w0, s3 = w0, s4 = w0, s5 = w0, s6 = w0, s7 = w0, d;
-  for (long n = 0; n < position_elements / 32; ++n) {
-    PATCHMEX_FLOOR_STEP(w0, s0);
-    PATCHMEX_FLOOR_STEP(w1, s1);
-    PATCHMEX_FLOOR_STEP(w2, s2);
-    PATCHMEX_FLOOR_STEP(w3, s3);
-    PATCHMEX_FLOOR_STEP(w4, s4);
-    PATCHMEX_FLOOR_STEP(w5, s5);
-    PATCHMEX_FLOOR_STEP(w6, s6);
-    PATCHMEX_FLOOR_STEP(w7, s7);
-  }
-  keep(_mm256_add_pd(_mm256_add_pd(_mm256_add_pd(s0, s1), _mm256_add_pd(s2, s3)),
-                     _mm256_add_pd(_mm256_add_pd(s4, s5), _mm256_add_pd(s6, s7))));
-}
-#undef PATCHMEX_FLOOR_STEP
-PATCHMEX_AVX2_END
-#endif
 
 struct ScanCase {
   int b, w, n2;
@@ -306,14 +187,10 @@ void bench_simscan(const ScanCase& c) {
                   }});
   }
 #endif
-#ifdef PATCHMEX_AVX2_PATH
-  if (dispatch::available(dispatch::Path::avx2)) {
-    const long count = static_cast<long>(c.w - c.b + 1) * (c.w - c.b + 1) * c.b * c.b;
-    cs.push_back({"arithmetic floor", [=] { arithmetic_floor(count); }});
-  }
-#endif
-  race(cs);
-  report(label(c), cs, {"literal loop", "OpenCV", "arithmetic floor"});
+  cs.push_back(
+      bench::floor_contender(static_cast<long>(c.w - c.b + 1) * (c.w - c.b + 1) * c.b * c.b));
+  bench::race(cs);
+  bench::report(label(c), cs, {"literal loop", "OpenCV"});
 }
 
 // ---------------------------------------------------------------- stackrank
@@ -366,11 +243,12 @@ void bench_stackrank(const StackCase& c) {
                   keep(out->data());
                 }});
   add_module_paths(cs, "stackrank", 1, {ref_a, stack_a, n2, tau});
-  race(cs);
-  report("stackrank " + std::to_string(c.b) + "×" + std::to_string(c.b) + "×" +
-             std::to_string(c.d) + ", N2 = " + std::to_string(c.n2) +
-             (c.image ? ", picture blocks" : ", random"),
-         cs, {"literal loop"});
+  cs.push_back(bench::floor_contender(static_cast<long>(e) * c.d));
+  bench::race(cs);
+  bench::report("stackrank " + std::to_string(c.b) + "×" + std::to_string(c.b) + "×" +
+                    std::to_string(c.d) + ", N2 = " + std::to_string(c.n2) +
+                    (c.image ? ", picture blocks" : ", random"),
+                cs, {"literal loop"});
 }
 
 // ---------------------------------------------------------------- copies
@@ -410,10 +288,11 @@ void bench_tilestrip(const TileCase& c) {
                   keep(r.outputs[0].get());
                 }});
   add_memcpy(cs, cols * static_cast<std::size_t>(c.b * c.b));
-  race(cs);
-  report("tilestrip " + std::to_string(c.h) + "×" + std::to_string(c.w) + ", blocks " +
-             std::to_string(c.b) + "×" + std::to_string(c.b) + ", step " + std::to_string(c.step),
-         cs, {"memcpy, fresh", "memcpy, touched"});
+  bench::race(cs);
+  bench::report("tilestrip " + std::to_string(c.h) + "×" + std::to_string(c.w) + ", blocks " +
+                    std::to_string(c.b) + "×" + std::to_string(c.b) + ", step " +
+                    std::to_string(c.step),
+                cs, {"memcpy, fresh", "memcpy, touched"});
 }
 
 struct ShiftCase {
@@ -427,14 +306,14 @@ void bench_vecshift(const ShiftCase& c) {
   std::vector<Contender> cs;
   add_module_paths(cs, "vecshift", 1, {x, v});
   add_memcpy(cs, count);
-  race(cs);
-  report("vecshift " + std::to_string(c.m) + "×" + std::to_string(c.n), cs,
-         {"memcpy, fresh", "memcpy, touched"});
+  bench::race(cs);
+  bench::report("vecshift " + std::to_string(c.m) + "×" + std::to_string(c.n), cs,
+                {"memcpy, fresh", "memcpy, touched"});
 }
 
 // ---------------------------------------------------------------- fixed cost
 
-using Entry = void (*)(int, mxArray**, int, const mxArray**);
+using bench::Entry;
 
 // The entry of a loaded module, to call it as directly as a host could.
 Entry entry_of(const std::string& name) {
@@ -456,11 +335,20 @@ void bench_fixed_cost() {
     const char* name;
     int outputs;
     std::vector<const mxArray*> inputs;
+    std::vector<std::vector<int>> output_extents;  // those the entry creates
   };
   const std::vector<Module> modules = {
-      {"simscan 1×1 in 1×1", "simscan", 3, {one->get(), one->get(), one->get(), zero->get()}},
-      {"stackrank 1×1×1", "stackrank", 1, {one->get(), one->get(), one->get(), zero->get()}},
-      {"vecshift 1×1", "vecshift", 1, {one->get(), one->get()}}};
+      {"simscan 1×1 in 1×1",
+       "simscan",
+       3,
+       {one->get(), one->get(), one->get(), zero->get()},
+       {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}}},
+      {"stackrank 1×1×1",
+       "stackrank",
+       1,
+       {one->get(), one->get(), one->get(), zero->get()},
+       {{1, 1, 1}}},
+      {"vecshift 1×1", "vecshift", 1, {one->get(), one->get()}, {{1, 1}}}};
   for (const Module& mod : modules) {
     const mexcall::Module& m = module(mod.name);
     const Entry entry = entry_of(mod.name);
@@ -469,27 +357,9 @@ void bench_fixed_cost() {
                     mexcall::Result r = m.call(mod.outputs, mod.inputs);
                     keep(r.outputs[0].get());
                   }});
-    cs.push_back({"entry, called directly", [=] {
-                    std::vector<mxArray*> plhs(static_cast<std::size_t>(mod.outputs), nullptr);
-                    standin::begin_call();
-                    entry(mod.outputs, plhs.data(), static_cast<int>(mod.inputs.size()),
-                          const_cast<const mxArray**>(mod.inputs.data()));
-                    for (mxArray* a : standin::end_call()) standin::destroy(a);
-                  }});
-    cs.push_back({"the host's part alone", [=] {
-                    std::vector<mxArray*> plhs(static_cast<std::size_t>(mod.outputs), nullptr);
-                    standin::begin_call();
-                    // The host calls the entry makes for its outputs.
-                    const int extents[3] = {1, 1, 1};
-                    for (int k = 0; k < mod.outputs; ++k)
-                      plhs[static_cast<std::size_t>(k)] =
-                          mod.inputs.size() == 4
-                              ? mxCreateNumericArray_700(3, extents, mxDOUBLE_CLASS, mxREAL)
-                              : mxCreateDoubleMatrix_700(1, 1, mxREAL);
-                    for (mxArray* a : standin::end_call()) standin::destroy(a);
-                  }});
-    race(cs);
-    report(std::string("fixed cost: ") + mod.title, cs, {});
+    bench::add_entry(cs, entry, mod.outputs, mod.inputs, mod.output_extents);
+    bench::race(cs);
+    bench::report(std::string("fixed cost: ") + mod.title, cs, {});
     std::printf("entry's own work: %.2f µs per call\n", (cs[1].seconds - cs[2].seconds) * 1e6);
   }
 }
@@ -507,8 +377,8 @@ int main(int argc, char** argv) {
 #ifdef PATCHMEX_BENCH_OPENCV
   cv::setNumThreads(0);  // single-threaded, as the modules are
 #endif
-  std::printf("patchmex benchmarks: medians of %d interleaved rounds; scoring path %s\n", kRounds,
-              dispatch::name(dispatch::chosen()));
+  std::printf("patchmex benchmarks: medians of %d interleaved rounds\n", bench::kRounds);
+  bench::print_processor();
   if (wanted("simscan"))
     for (bool image : {false, true})
       for (const ScanCase& c :
@@ -523,5 +393,6 @@ int main(int argc, char** argv) {
   if (wanted("vecshift"))
     for (const ShiftCase& c : {ShiftCase{64, 16}, ShiftCase{64, 1024}, ShiftCase{1024, 1024}})
       bench_vecshift(c);
+  if (wanted("pieces")) bench::bench_pieces();
   if (wanted("fixed")) bench_fixed_cost();
 }

@@ -230,13 +230,6 @@ entry::Extents matrix_extents(const mxArray* a, const char* too_large) {
   return entry::full_extents(a, 2, too_large);
 }
 
-// An empty output has no data: nothing is formed from its null pointer.
-double* zeroed(mxArray* a, std::size_t count) {
-  double* p = mxGetPr(a);
-  if (count > 0) std::fill_n(p, count, 0.0);
-  return p;
-}
-
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -269,22 +262,24 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
 
   block_matching();
 
+  // The host creates its arrays filled with zeros, and outputArray writes
+  // every element of all three, so they are not cleared again here. An empty
+  // output has no data, and nothing is written to it.
   int extents[3] = {h_blk, w_blk, N2};
-  const std::size_t slices = static_cast<std::size_t>(N2);
   mxArray* out = mxCreateNumericArray_700(3, extents, mxDOUBLE_CLASS, mxREAL);
   entry::store_output(nlhs, plhs, kArray3D, out);
-  array3D = zeroed(out, static_cast<std::size_t>(h_blk) * static_cast<std::size_t>(w_blk) * slices);
+  array3D = mxGetPr(out);
 
   // Offsets that were not requested are still written, into arrays the host
   // reclaims.
   extents[0] = extents[1] = 1;
   out = mxCreateNumericArray_700(3, extents, mxDOUBLE_CLASS, mxREAL);
   entry::store_output(nlhs, plhs, kIdxR, out);
-  idx_r = zeroed(out, slices);
+  idx_r = mxGetPr(out);
 
   out = mxCreateNumericArray_700(3, extents, mxDOUBLE_CLASS, mxREAL);
   entry::store_output(nlhs, plhs, kIdxC, out);
-  idx_c = zeroed(out, slices);
+  idx_c = mxGetPr(out);
 
   outputArray();
 }

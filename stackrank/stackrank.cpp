@@ -243,9 +243,10 @@ extern "C" void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[
   const int extents[3] = {h_blk, w_blk, N2};
   mxArray* out = mxCreateNumericArray_700(3, extents, mxDOUBLE_CLASS, mxREAL);
   plhs[kArray3DOut] = out;
+  // The host creates it filled with zeros, and outputArray writes every
+  // element, so it is not cleared again here. An empty output has no data,
+  // and nothing is written to it.
   array3D_out = mxGetPr(out);
-  // An empty output has no data: nothing is formed from its null pointer.
-  if (slice * N2 > 0) std::fill_n(array3D_out, slice * N2, 0.0);
 
   outputArray();
 }

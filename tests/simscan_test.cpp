@@ -363,18 +363,31 @@ struct Size {
 
 class OverSizes : public ::testing::TestWithParam<Size> {};
 
-TEST_P(OverSizes, MatchesABruteForceOracle) {
-  const Size& z = GetParam();
+// Random data of size z, called through a host whose new arrays hold `data`
+// at first, against the oracle.
+void expect_oracle(const Size& z, standin::NewData data) {
   std::mt19937 rng(12345);
   std::uniform_real_distribution<double> value(0.0, 255.0);
   Values ref(z.hb * z.wb), win(z.hw * z.ww);
   for (double& x : ref) x = value(rng);
   for (double& x : win) x = value(rng);
   const Oracle o = brute_force(ref, z.hb, z.wb, win, z.hw, z.ww, z.n2);
+  standin::set_new_data(data);
   const Scan s = scan(Array::matrix(z.hb, z.wb, ref), Array::matrix(z.hw, z.ww, win), z.n2);
+  standin::set_new_data(standin::NewData::Zeros);
   EXPECT_EQ(s.idx_r(), o.idx_r);
   EXPECT_EQ(s.idx_c(), o.idx_c);
   EXPECT_EQ(s.blocks().values(), o.blocks);
+}
+
+TEST_P(OverSizes, MatchesABruteForceOracle) {
+  expect_oracle(GetParam(), standin::NewData::Zeros);
+}
+
+// The outputs are not cleared by the module, only written: every element of
+// all three, even from a host whose new arrays hold no zeros.
+TEST_P(OverSizes, WritesEveryElementOfItsOutputs) {
+  expect_oracle(GetParam(), standin::NewData::Marked);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, OverSizes,

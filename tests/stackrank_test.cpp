@@ -365,8 +365,9 @@ Values brute_force(const Values& ref, const Values& stack, const Size& z) {
 
 class Oracle : public ::testing::TestWithParam<Size> {};
 
-TEST_P(Oracle, MatchesABruteForceRanking) {
-  const Size& z = GetParam();
+// Random data of size z, called through a host whose new arrays hold `data`
+// at first, against the brute-force ranking.
+void expect_oracle(const Size& z, standin::NewData data) {
   std::mt19937 rng(20261221 + z.da);
   std::uniform_real_distribution<double> value(0.0, 255.0);
   Values ref(z.hb * z.wb * z.db), stack(z.ha * z.wa * z.da);
@@ -374,9 +375,21 @@ TEST_P(Oracle, MatchesABruteForceRanking) {
   for (double& x : stack) x = value(rng);
   const Dims rd = {std::size_t(z.hb), std::size_t(z.wb), std::size_t(z.db)};
   const Dims sd = {std::size_t(z.ha), std::size_t(z.wa), std::size_t(z.da)};
+  standin::set_new_data(data);
   const Array out = rank(Array::doubles(rd, ref), Array::doubles(sd, stack), z.n2);
+  standin::set_new_data(standin::NewData::Zeros);
   EXPECT_EQ(out.values(), brute_force(ref, stack, z));
   EXPECT_EQ(out.dims(), host_dims({rd[0], rd[1], std::size_t(std::min(z.n2, z.da))}));
+}
+
+TEST_P(Oracle, MatchesABruteForceRanking) {
+  expect_oracle(GetParam(), standin::NewData::Zeros);
+}
+
+// The output is not cleared by the module, only written: every element, even
+// from a host whose new arrays hold no zeros.
+TEST_P(Oracle, WritesEveryElementOfItsOutput) {
+  expect_oracle(GetParam(), standin::NewData::Marked);
 }
 
 std::string name_of(const Size& z) {

@@ -30,6 +30,7 @@ namespace {
 bool g_in_call = false;
 std::vector<mxArray*> g_created;
 WideExtents g_wide = WideExtents::Truncate;
+NewData g_new_data = NewData::Zeros;
 
 std::size_t element_size(ClassId c) {
   switch (c) {
@@ -162,6 +163,11 @@ mxArray* filled(mxArray* a, std::size_t stored, std::size_t size) {
     destroy(a);
     throw;
   }
+  // The module's own new arrays, marked (mapped ones stay untouched).
+  if (g_in_call && g_new_data == NewData::Marked && stored * size < kMapped) {
+    if (a->re != nullptr) std::memset(a->re, 0xFF, stored * size);
+    if (a->im != nullptr) std::memset(a->im, 0xFF, stored * size);
+  }
   return track(a);
 }
 
@@ -206,6 +212,10 @@ std::size_t element_count(const mxArray* a) {
 
 void set_wide_extents(WideExtents mode) {
   g_wide = mode;
+}
+
+void set_new_data(NewData mode) {
+  g_new_data = mode;
 }
 
 void begin_call() {

@@ -38,6 +38,12 @@ enum class ClassId : int {
 enum class WideExtents { Truncate, Refuse };
 void set_wide_extents(WideExtents);
 
+// What the data of an array created during a call holds at first: zeros, as
+// the host gives them (the default), or every byte 0xFF (a NaN no result
+// has), so that a test sees any element a module leaves unwritten.
+enum class NewData { Zeros, Marked };
+void set_new_data(NewData);
+
 // What mexErrMsgTxt raises; carries the exact message.
 class HostError : public std::runtime_error {
  public:
