@@ -109,12 +109,13 @@ struct Decimal {
   char text[32];
 };
 
-// a * b * c for factors below 2^31: the product may need 93 bits, so it is
+// a * b * c for factors in 0 .. 2^31 - 1: the product may need 93 bits, so it is
 // formed in base-10^9 digits, least significant first (at most 28 digits).
-Decimal decimal_product(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+Decimal decimal_product(std::int64_t a, std::int64_t b, std::int64_t c) {
   constexpr std::uint64_t kBase = 1000000000;
   std::uint64_t digits[4] = {1, 0, 0, 0};
-  for (std::uint64_t f : {a, b, c}) {
+  for (const std::int64_t factor : {a, b, c}) {
+    const auto f = static_cast<std::uint64_t>(factor);
     std::uint64_t carry = 0;
     for (std::uint64_t& d : digits) {
       const std::uint64_t v = d * f + carry;  // below 10^9 * 2^31 + 2^31: fits
