@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "dispatch/nan.h"
 #include "host/entry.h"
 #include "host/mex.h"
 
@@ -13,28 +14,22 @@ dispatch::Path add_path = dispatch::chosen();
 
 namespace {
 
-// When both are NaN, an addition keeps whichever NaN is its first operand,
-// and a compiler may swap the operands of a commutative add, differently in
-// a vectorized loop and its tail. A NaN in X is added to itself instead: X's
-// NaN, whatever V(j), in every path.
-inline double shifted(double x, double shift) {
-  return x + (x != x ? x : shift);
-}
-
 // Storage order: the row counter runs down a column, and the column index
 // steps once it reaches m. No index is divided; the pointers carry the 64-bit
-// offset, so X may hold 2^31 elements or more.
+// offset, so X may hold 2^31 elements or more. When X and V(j) are both NaN,
+// X's is kept (dispatch::add), on every path and processor.
 void column_offset_plain(const double* x, std::int32_t m, std::int32_t n, const double* v,
                          double* out) {
   for (std::int32_t j = 0; j < n; ++j, x += m, out += m)
-    for (std::int32_t i = 0; i < m; ++i) out[i] = shifted(x[i], v[j]);
+    for (std::int32_t i = 0; i < m; ++i) out[i] = dispatch::add(x[i], v[j]);
 }
 
 #ifdef PATCHMEX_AVX2_PATH
 PATCHMEX_AVX2_BEGIN
 
-// The same sums four rows at a time; the rows past the last four of a column
-// as in the plain path.
+// The same sums four rows at a time, a NaN of X added to itself; x86's own
+// addition gives the rest of dispatch::add's rule. The rows past the last
+// four of a column as in the plain path.
 void column_offset_avx2(const double* x, std::int32_t m, std::int32_t n, const double* v,
                         double* out) {
   for (std::int32_t j = 0; j < n; ++j, x += m, out += m) {
@@ -45,7 +40,7 @@ void column_offset_avx2(const double* x, std::int32_t m, std::int32_t n, const d
       const __m256d nan = _mm256_cmp_pd(a, a, _CMP_UNORD_Q);
       _mm256_storeu_pd(out + i, _mm256_add_pd(a, _mm256_blendv_pd(shift, a, nan)));
     }
-    for (; i < m; ++i) out[i] = shifted(x[i], v[j]);
+    for (; i < m; ++i) out[i] = dispatch::add(x[i], v[j]);
   }
 }
 
