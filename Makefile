@@ -6,6 +6,8 @@
 # make package  build, then the archives in $(BUILD)/dist (Linux; Windows when
 #               $(BUILD)/windows/matlab exists)
 # make windows  cross-build the Windows modules into $(WINDOWS_BUILD) (part of make build)
+# make arm64  cross-build the ARM64 modules and Octave folder into $(ARM64_BUILD)
+#             (part of make build when the cross compiler and qemu are installed)
 # make fuzz   build the fuzz targets (clang, sanitizers) and run each for FUZZ_TIME seconds
 # make format         format every C++ file in place
 # make format-check   fail when a C++ file is not formatted
@@ -13,6 +15,12 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 WINDOWS_BUILD ?= $(BUILD)/windows
+ARM64_BUILD ?= $(BUILD)/arm64
+# What the ARM64 build and its tests need and is not installed (Debian
+# g++-aarch64-linux-gnu, qemu-user); looked up when a recipe runs, after deps.
+ARM64_MISSING = $(strip $(foreach tool,aarch64-linux-gnu-g++ qemu-aarch64,\
+  $(if $(shell command -v $(tool)),,$(tool))))
+ARM64_SKIPPED = echo "ARM64 build and tests skipped: $(ARM64_MISSING) not installed"
 
 # The nested makes of the CMake build: no "Entering directory" lines.
 MAKEFLAGS += --no-print-directory
@@ -32,23 +40,27 @@ FUZZ_BUILD ?= $(BUILD)/fuzz
 FUZZ_TIME ?= 600
 FUZZ_FLAGS ?=
 
-.PHONY: build test sanitize demo bench deps clean format format-check package windows fuzz \
-  fuzz-build fuzz-test
+.PHONY: build test sanitize demo bench deps clean format format-check package windows arm64 \
+  fuzz fuzz-build fuzz-test
 
 build: deps
 	$(CONFIGURE)
 	+$(COMPILE)
 	+$(MAKE) windows
+	+$(if $(ARM64_MISSING),@$(ARM64_SKIPPED),$(MAKE) arm64)
 
 # Every test of both builds: the tests on (GoogleTest required), the Octave
 # tests on when Octave is installed, and CTest fails when no test ran. The
-# Windows build comes second: its identity test runs the Linux build's.
+# Windows and ARM64 builds come after it: their identity tests run the Linux
+# build's. The ARM64 tests leave out the Huge ones (tests/qemu.cmake says why).
 test: deps sanitize fuzz-test
 	$(CONFIGURE) $(TESTS_ON) -DPATCHMEX_OCTAVE=ON
 	+$(COMPILE)
 	+$(MAKE) windows WINDOWS_FLAGS="$(TESTS_ON)"
+	+$(if $(ARM64_MISSING),@$(ARM64_SKIPPED),$(MAKE) arm64 ARM64_FLAGS="$(TESTS_ON)")
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
+	$(if $(ARM64_MISSING),@$(ARM64_SKIPPED),ctest --test-dir $(ARM64_BUILD) --output-on-failure --no-tests=error -j $(JOBS))
 
 # The Windows modules, cross-built with mingw-w64; their tests run under Wine
 # and compare the identity calls with the Linux build in $(BUILD).
@@ -57,6 +69,15 @@ windows: deps
 	  -DCMAKE_BUILD_TYPE=Release -DPATCHMEX_LINUX_BUILD=$(abspath $(BUILD)) $(CMAKE_FLAGS) \
 	  $(WINDOWS_FLAGS)
 	+cmake --build $(WINDOWS_BUILD) $(BUILD_JOBS)
+
+# The ARM64 modules and Octave folder, cross-built with aarch64-linux-gnu-g++;
+# their tests run under qemu-aarch64 and compare the identity calls with the
+# Linux build in $(BUILD).
+arm64: deps
+	cmake -S . -B $(ARM64_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DPATCHMEX_LINUX_BUILD=$(abspath $(BUILD)) $(CMAKE_FLAGS) \
+	  $(ARM64_FLAGS)
+	+cmake --build $(ARM64_BUILD) $(BUILD_JOBS)
 
 # The demo runs in Octave: the Octave folder on, whatever the cache holds.
 demo: deps
