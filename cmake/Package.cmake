@@ -50,12 +50,15 @@ endfunction()
 # patchmex_add_package()
 #
 # Target patchmex_package (`make package`): the Linux archive from this
-# build's install, and the Windows zip from PATCHMEX_WINDOWS_MATLAB_DIR when
-# that folder exists, both into ${PROJECT_BINARY_DIR}/dist (tools/package.sh).
+# build's install, the Windows zip from PATCHMEX_WINDOWS_MATLAB_DIR and the
+# ARM64 archive from PATCHMEX_AARCH64_OCTAVE_DIR when those folders exist, all
+# into ${PROJECT_BINARY_DIR}/dist (tools/package.sh).
 # Called after the Octave folder is set up: the Linux archive holds it.
 function(patchmex_add_package)
   set(PATCHMEX_WINDOWS_MATLAB_DIR ${PROJECT_BINARY_DIR}/windows/matlab CACHE PATH
     "MATLAB folder of the Windows build (NAME.mexw64, the .m files) for the Windows archive")
+  set(PATCHMEX_AARCH64_OCTAVE_DIR ${PROJECT_BINARY_DIR}/arm64/octave CACHE PATH
+    "Octave folder of the ARM64 build (NAME.mex, the bridge, the .m files) for the ARM64 archive")
   set(PATCHMEX_PACKAGE_OCTAVE "none")
   if(PATCHMEX_OCTAVE_FOUND)
     execute_process(COMMAND ${PATCHMEX_MKOCTFILE} -p OCTAVE_VERSION
@@ -72,7 +75,7 @@ function(patchmex_add_package)
   get_property(modules GLOBAL PROPERTY PATCHMEX_MODULES)
   add_custom_target(patchmex_package
     COMMAND sh ${PROJECT_SOURCE_DIR}/tools/package.sh ${PROJECT_VERSION} ${PROJECT_BINARY_DIR}
-            ${PROJECT_BINARY_DIR}/dist ${PATCHMEX_WINDOWS_MATLAB_DIR}
+            ${PROJECT_BINARY_DIR}/dist ${PATCHMEX_WINDOWS_MATLAB_DIR} ${PATCHMEX_AARCH64_OCTAVE_DIR}
     COMMENT "Archives into ${PROJECT_BINARY_DIR}/dist"
     VERBATIM)
   add_dependencies(patchmex_package ${modules} patchmex_octave_folder)

@@ -1,22 +1,26 @@
 #!/bin/sh
-# Usage: package.sh VERSION BUILD_DIR OUT_DIR [WINDOWS_MATLAB_DIR]
+# Usage: package.sh VERSION BUILD_DIR OUT_DIR [WINDOWS_MATLAB_DIR [AARCH64_OCTAVE_DIR]]
 #
 # Writes OUT_DIR/patchmex-VERSION-linux-x86_64.tar.gz from the install of
 # BUILD_DIR (the MATLAB and the Octave folder), and, when WINDOWS_MATLAB_DIR
 # exists, OUT_DIR/patchmex-VERSION-windows-x86_64.zip holding its modules
-# (NAME.mexw64) and .m files as matlab/. Each archive has one top folder with README.txt and LICENSE.
+# (NAME.mexw64) and .m files as matlab/, and when AARCH64_OCTAVE_DIR exists,
+# OUT_DIR/patchmex-VERSION-linux-aarch64.tar.gz holding its modules
+# (NAME.mex), bridge and .m files as octave/. Each archive has one top folder
+# with README.txt and LICENSE.
 #
 # The same inputs give the same bytes: every file dated SOURCE_DATE_EPOCH
 # (default: the time of the last commit), permissions normalised, entries
 # sorted by name, owner 0:0, no name or time in the gzip header, no extra
 # fields (uid, Unix times) in the zip.
 set -eu
-[ $# -ge 3 ] || { echo "usage: $0 VERSION BUILD_DIR OUT_DIR [WINDOWS_MATLAB_DIR]" >&2; exit 2; }
+[ $# -ge 3 ] || { echo "usage: $0 VERSION BUILD_DIR OUT_DIR [WINDOWS_MATLAB_DIR [AARCH64_OCTAVE_DIR]]" >&2; exit 2; }
 version=$1
 build=$(cd "$2" && pwd)
 mkdir -p "$3"
 out=$(cd "$3" && pwd)
 windows=${4:-}
+aarch64=${5:-}
 source=$(cd "$(dirname "$0")/.." && pwd)
 # 2026-01-01 00:00 UTC when there is no git history to date the sources.
 epoch=${SOURCE_DATE_EPOCH:-$(git -C "$source" log -1 --format=%ct 2>/dev/null || echo 1767225600)}
@@ -34,13 +38,18 @@ finish() {
   find "$stage/$1" -exec touch -h -d "@$epoch" {} +
 }
 
+# The tar.gz of the top folder $1.
+tarball() {
+  tar -C "$stage" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \
+    --mtime="@$epoch" -cf - "$1" | gzip -n -9 > "$stage/$1.tar.gz"
+  mv "$stage/$1.tar.gz" "$out/"
+  echo "$out/$1.tar.gz"
+}
+
 linux=patchmex-$version-linux-x86_64
 cmake --install "$build" --prefix "$stage/$linux" >/dev/null
 finish "$linux"
-tar -C "$stage" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \
-  --mtime="@$epoch" -cf - "$linux" | gzip -n -9 > "$stage/$linux.tar.gz"
-mv "$stage/$linux.tar.gz" "$out/"
-echo "$out/$linux.tar.gz"
+tarball "$linux"
 
 if [ -n "$windows" ] && [ -d "$windows" ]; then
   win=patchmex-$version-windows-x86_64
@@ -57,4 +66,19 @@ if [ -n "$windows" ] && [ -d "$windows" ]; then
   echo "$out/$win.zip"
 else
   echo "no Windows folder${windows:+ at $windows}: no Windows archive"
+fi
+
+if [ -n "$aarch64" ] && [ -d "$aarch64" ]; then
+  arm=patchmex-$version-linux-aarch64
+  # The same self-test as the other archives: the same functions.
+  cmp -s "$aarch64/patchmex_selftest.m" "$build/package/patchmex_selftest.m" ||
+    { echo "$aarch64/patchmex_selftest.m is not this build's self-test" >&2; exit 1; }
+  [ -f "$aarch64/Contents.m" ] && [ -f "$aarch64/libmx.so" ] && [ -f "$aarch64/libmex.so" ] ||
+    { echo "$aarch64 lacks Contents.m or the bridge" >&2; exit 1; }
+  mkdir -p "$stage/$arm/octave"
+  cp "$aarch64"/*.mex "$aarch64"/*.so "$aarch64"/*.m "$stage/$arm/octave/"
+  finish "$arm"
+  tarball "$arm"
+else
+  echo "no ARM64 Octave folder${aarch64:+ at $aarch64}: no ARM64 archive"
 fi

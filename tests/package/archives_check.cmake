@@ -3,8 +3,9 @@
 # once a module is removed.
 #
 # The two runs differ in what must not matter: the umask, the times of the
-# staged files and of the Windows folder. That folder is a stand-in (the
-# Linux modules under the Windows name), only to exercise the zip.
+# staged files and of the Windows and ARM64 folders. Those folders are
+# stand-ins (the Linux modules under the Windows name; this build's Octave
+# folder), only to exercise their archives.
 #
 # cmake -DSOURCE_DIR= -DBUILD_DIR= -DBUILD_MATLAB= -DWORK= -DVERSION=
 #       -DINSTALL_OCTAVE= -DOCTAVE= -P archives_check.cmake
@@ -18,26 +19,30 @@ foreach(file IN LISTS files)
   string(REGEX REPLACE "\\.mexa64$" ".mexw64" name ${name})
   configure_file(${file} ${windows}/${name} COPYONLY)
 endforeach()
+set(aarch64 ${WORK}/aarch64/octave)
+file(GLOB files ${BUILD_DIR}/octave/*.m ${BUILD_DIR}/octave/*.mex ${BUILD_DIR}/octave/*.so)
+file(COPY ${files} DESTINATION ${aarch64})
 
 set(linux patchmex-${VERSION}-linux-x86_64)
 set(win patchmex-${VERSION}-windows-x86_64)
+set(arm patchmex-${VERSION}-linux-aarch64)
 foreach(run first second)
   if(run STREQUAL "second")
     execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E touch ${windows}/Contents.m)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E touch ${windows}/Contents.m ${aarch64}/Contents.m)
     set(umask 077)
   else()
     set(umask 022)
   endif()
   execute_process(
     COMMAND sh -c "umask ${umask} && exec sh \"$0\" \"$@\"" ${SOURCE_DIR}/tools/package.sh
-            ${VERSION} ${BUILD_DIR} ${WORK}/${run} ${windows}
+            ${VERSION} ${BUILD_DIR} ${WORK}/${run} ${windows} ${aarch64}
     RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "tools/package.sh failed")
   endif()
 endforeach()
-foreach(archive ${linux}.tar.gz ${win}.zip)
+foreach(archive ${linux}.tar.gz ${win}.zip ${arm}.tar.gz)
   file(SHA256 ${WORK}/first/${archive} first)
   file(SHA256 ${WORK}/second/${archive} second)
   if(NOT first STREQUAL second)
@@ -64,6 +69,9 @@ set(folder_files Contents.m patchmex_selftest.m vecshift.m)
 list(TRANSFORM folder_files PREPEND ${win}/matlab/ OUTPUT_VARIABLE win_files)
 check_listing(${WORK}/first/${win}.zip ${win}/README.txt ${win}/LICENSE ${win_files}
   ${win}/matlab/vecshift.mexw64)
+list(TRANSFORM folder_files PREPEND ${arm}/octave/ OUTPUT_VARIABLE arm_files)
+check_listing(${WORK}/first/${arm}.tar.gz ${arm}/README.txt ${arm}/LICENSE ${arm_files}
+  ${arm}/octave/vecshift.mex ${arm}/octave/libmx.so ${arm}/octave/libmex.so)
 list(TRANSFORM folder_files PREPEND ${linux}/${INSTALL_OCTAVE}/ OUTPUT_VARIABLE linux_files)
 check_listing(${WORK}/first/${linux}.tar.gz ${linux}/README.txt ${linux}/LICENSE ${linux_files}
   ${linux}/matlab/vecshift.mexa64 ${linux}/matlab/Contents.m ${linux}/${INSTALL_OCTAVE}/libmx.so)
