@@ -1,47 +1,59 @@
-# The Octave bridge and the Octave folder, when Octave is found.
+# The Octave bridge and the Octave folder, when Octave's headers are found.
 #
 # The bridge (host/octave) is a libmx.so and a libmex.so on top of Octave's
-# extension interface in liboctinterp. The folder ${PATCHMEX_OCTAVE_DIR}
-# holds the very modules of the MATLAB folder under Octave's extension .mex
-# (copied at build time, never rebuilt), the bridge beside them, where their
-# RUNPATH $ORIGIN finds it, and the help files: a user adds this one folder to
-# Octave's path. Installed to ${PATCHMEX_INSTALL_OCTAVE_DIR}.
+# extension interface. It names no library of Octave's and has no run path
+# into one: its calls and the modules' bind, at load, to the Octave process
+# that loads them, whose interpreter library is already in the process's
+# global scope. So one folder serves every Octave release with that interface,
+# and building it needs Octave's headers alone (abi_check.cpp), in a cross
+# build too.
 #
-# Sets PATCHMEX_OCTAVE_FOUND, and when it is ON, PATCHMEX_OCTAVE_CLI and
-# PATCHMEX_OCTAVE_DIR for the tests.
+# The folder ${PATCHMEX_OCTAVE_DIR} holds the very modules of the MATLAB
+# folder under Octave's extension .mex (copied at build time, never rebuilt),
+# the bridge beside them, where their RUNPATH $ORIGIN finds it, and the help
+# files: a user adds this one folder to Octave's path. Installed to
+# ${PATCHMEX_INSTALL_OCTAVE_DIR}.
+#
+# Sets PATCHMEX_OCTAVE_FOUND and PATCHMEX_OCTAVE_DIR, and PATCHMEX_OCTAVE_CLI
+# for the tests when Octave runs on this machine (not in a cross build).
 
 set(PATCHMEX_OCTAVE_FOUND OFF)
-find_program(PATCHMEX_MKOCTFILE NAMES mkoctfile DOC "Octave's mkoctfile")
-find_program(PATCHMEX_OCTAVE_CLI NAMES octave-cli DOC "Octave's command-line interpreter")
-if(NOT PATCHMEX_MKOCTFILE OR NOT PATCHMEX_OCTAVE_CLI)
-  message(STATUS "Octave not found (mkoctfile, octave-cli): no Octave bridge, no Octave tests")
-  return()
-endif()
-
-foreach(var OCTINCLUDEDIR OCTLIBDIR)
-  execute_process(COMMAND ${PATCHMEX_MKOCTFILE} -p ${var}
-    OUTPUT_VARIABLE patchmex_${var} OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0 OR NOT patchmex_${var})
-    message(STATUS "Octave: mkoctfile -p ${var} failed: no Octave bridge")
-    return()
+set(PATCHMEX_OCTAVE_INCLUDE_DIR "" CACHE PATH
+  "Folder of Octave's mex.h (empty: mkoctfile -p OCTINCLUDEDIR); the bridge needs nothing else")
+set(patchmex_octave_include ${PATCHMEX_OCTAVE_INCLUDE_DIR})
+if(NOT patchmex_octave_include)
+  # The build machine's headers: the interface is the same on every 64-bit
+  # Linux, so a cross build may use them as well.
+  find_program(PATCHMEX_MKOCTFILE NAMES mkoctfile DOC "Octave's mkoctfile")
+  if(PATCHMEX_MKOCTFILE)
+    execute_process(COMMAND ${PATCHMEX_MKOCTFILE} -p OCTINCLUDEDIR
+      OUTPUT_VARIABLE patchmex_octave_include OUTPUT_STRIP_TRAILING_WHITESPACE
+      RESULT_VARIABLE rc ERROR_QUIET)
+    if(NOT rc EQUAL 0)
+      set(patchmex_octave_include "")
+    endif()
   endif()
-endforeach()
-find_library(PATCHMEX_OCTINTERP NAMES octinterp PATHS ${patchmex_OCTLIBDIR} NO_DEFAULT_PATH)
-if(NOT PATCHMEX_OCTINTERP OR NOT EXISTS ${patchmex_OCTINCLUDEDIR}/mex.h)
-  message(STATUS "Octave: liboctinterp or mex.h missing (liboctave-dev?): no Octave bridge")
+endif()
+if(NOT patchmex_octave_include OR NOT EXISTS ${patchmex_octave_include}/mex.h)
+  message(STATUS "Octave's headers not found (mex.h; Debian: liboctave-dev, or "
+    "-DPATCHMEX_OCTAVE_INCLUDE_DIR=...): no Octave bridge, no Octave tests")
   return()
 endif()
 set(PATCHMEX_OCTAVE_FOUND ON)
 set(PATCHMEX_OCTAVE_DIR ${PROJECT_BINARY_DIR}/octave)
-message(STATUS "Octave bridge: ${PATCHMEX_OCTINTERP}")
+if(NOT CMAKE_CROSSCOMPILING)
+  find_program(PATCHMEX_OCTAVE_CLI NAMES octave-cli DOC "Octave's command-line interpreter")
+endif()
+message(STATUS "Octave bridge: headers ${patchmex_octave_include}")
 
 # Fails to compile when Octave's interface differs from what host/mex.h assumes.
 add_library(patchmex_octave_abi_check OBJECT host/octave/abi_check.cpp)
-target_include_directories(patchmex_octave_abi_check SYSTEM PRIVATE ${patchmex_OCTINCLUDEDIR})
+target_include_directories(patchmex_octave_abi_check SYSTEM PRIVATE ${patchmex_octave_include})
 target_link_libraries(patchmex_octave_abi_check PRIVATE patchmex_flags)
 
-# Sonames exactly libmx.so and libmex.so, as the modules name them. Not linked
-# with mkoctfile's flags: -Bsymbolic is of no use here.
+# Sonames exactly libmx.so and libmex.so, as the modules name them. Octave's
+# calls stay undefined here (tests/package/check_octave_folder.sh lists the
+# ones allowed); only the C and C++ runtimes are needed, and only when used.
 add_library(patchmex_octave_mx SHARED host/octave/mx.cpp)
 add_library(patchmex_octave_mex SHARED host/octave/mex.cpp)
 add_dependencies(patchmex_octave_mx patchmex_octave_abi_check)
@@ -50,17 +62,12 @@ set_property(TARGET patchmex_octave_mx APPEND PROPERTY LINK_DEPENDS
 target_link_options(patchmex_octave_mx PRIVATE
   "LINKER:--version-script=${PROJECT_SOURCE_DIR}/host/octave/mx.map")
 foreach(lib mx mex)
-  target_link_libraries(patchmex_octave_${lib} PRIVATE patchmex_flags ${PATCHMEX_OCTINTERP})
+  target_link_libraries(patchmex_octave_${lib} PRIVATE patchmex_flags)
   set_target_properties(patchmex_octave_${lib} PROPERTIES
     OUTPUT_NAME ${lib}
     LIBRARY_OUTPUT_DIRECTORY ${PATCHMEX_OCTAVE_DIR}
-    BUILD_WITH_INSTALL_RPATH ON
-    INSTALL_RPATH ${patchmex_OCTLIBDIR})
-  # Every call resolves in liboctinterp, which each library names as needed,
-  # so a module finds Octave's calls even where Octave is not in the global
-  # scope.
-  target_link_options(patchmex_octave_${lib} PRIVATE
-    "LINKER:--no-undefined" "LINKER:--no-as-needed" "LINKER:--enable-new-dtags")
+    SKIP_BUILD_RPATH ON)
+  target_link_options(patchmex_octave_${lib} PRIVATE "LINKER:--as-needed")
 endforeach()
 install(TARGETS patchmex_octave_mx patchmex_octave_mex
   LIBRARY DESTINATION ${PATCHMEX_INSTALL_OCTAVE_DIR})

@@ -59,11 +59,6 @@ function(patchmex_add_package)
     "MATLAB folder of the Windows build (NAME.mexw64, the .m files) for the Windows archive")
   set(PATCHMEX_AARCH64_OCTAVE_DIR ${PROJECT_BINARY_DIR}/arm64/octave CACHE PATH
     "Octave folder of the ARM64 build (NAME.mex, the bridge, the .m files) for the ARM64 archive")
-  set(PATCHMEX_PACKAGE_OCTAVE "none")
-  if(PATCHMEX_OCTAVE_FOUND)
-    execute_process(COMMAND ${PATCHMEX_MKOCTFILE} -p OCTAVE_VERSION
-      OUTPUT_VARIABLE PATCHMEX_PACKAGE_OCTAVE OUTPUT_STRIP_TRAILING_WHITESPACE)
-  endif()
   configure_file(${PROJECT_SOURCE_DIR}/package/README.txt.in
     ${PROJECT_BINARY_DIR}/package/README.txt @ONLY)
   if(NOT PATCHMEX_OCTAVE_FOUND)

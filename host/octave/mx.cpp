@@ -2,12 +2,15 @@
 // of Octave's 64-bit ones.
 //
 // Only these four are defined here. The other calls of host/mex.h (mxGetPr,
-// mxGetM, mxIsDouble, mexErrMsgTxt, ...) exist in liboctinterp under the same
-// names with the same C signatures (abi_check.cpp), and the loader binds the
-// modules to those first: Octave's libraries come before ours in the search
-// order. A same-named wrapper here would never be reached by a module, and
-// under -Bsymbolic (mkoctfile's link flag) the wrapped call inside it would
-// bind back to the wrapper itself.
+// mxGetM, mxIsDouble, mexErrMsgTxt, ...) exist in Octave's interpreter library
+// under the same names with the same C signatures (abi_check.cpp), and the
+// loader binds the modules to those first: the Octave process's libraries
+// come before ours in the search order. A same-named wrapper here would never
+// be reached by a module, and under -Bsymbolic (mkoctfile's link flag) the
+// wrapped call inside it would bind back to the wrapper itself.
+//
+// This library names no Octave library: the calls below bind to whichever
+// Octave release loads it.
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>

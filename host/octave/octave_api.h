@@ -1,5 +1,6 @@
-// The few calls of Octave's extension interface (liboctinterp) that the bridge
-// builds on, declared as Octave declares them. The includer supplies mxArray,
+// The few calls of Octave's extension interface that the bridge builds on,
+// declared as Octave declares them (tests/package/check_octave_folder.sh
+// allows no other). The includer supplies mxArray,
 // mxClassID and mxComplexity: host/mex.h in the bridge, Octave's own mex.h in
 // abi_check.cpp, where the compiler rejects any declaration here that differs
 // from Octave's.
