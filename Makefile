@@ -21,6 +21,9 @@ ARM64_BUILD ?= $(BUILD)/arm64
 ARM64_MISSING = $(strip $(foreach tool,aarch64-linux-gnu-g++ qemu-aarch64,\
   $(if $(shell command -v $(tool)),,$(tool))))
 ARM64_SKIPPED = echo "ARM64 build and tests skipped: $(ARM64_MISSING) not installed"
+# An ARM64 Debian root with Octave, for the Octave tests of the ARM64 folder
+# (tools/arm64-octave-root.sh; about 160 MB downloaded once).
+ARM64_ROOT ?= $(BUILD)/arm64-root
 
 # The nested makes of the CMake build: no "Entering directory" lines.
 MAKEFLAGS += --no-print-directory
@@ -41,7 +44,7 @@ FUZZ_TIME ?= 600
 FUZZ_FLAGS ?=
 
 .PHONY: build test sanitize demo bench deps clean format format-check package windows arm64 \
-  fuzz fuzz-build fuzz-test
+  arm64-tests fuzz fuzz-build fuzz-test
 
 build: deps
 	$(CONFIGURE)
@@ -57,7 +60,7 @@ test: deps sanitize fuzz-test
 	$(CONFIGURE) $(TESTS_ON) -DPATCHMEX_OCTAVE=ON
 	+$(COMPILE)
 	+$(MAKE) windows WINDOWS_FLAGS="$(TESTS_ON)"
-	+$(if $(ARM64_MISSING),@$(ARM64_SKIPPED),$(MAKE) arm64 ARM64_FLAGS="$(TESTS_ON)")
+	+$(if $(ARM64_MISSING),@$(ARM64_SKIPPED),$(MAKE) arm64-tests)
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure --no-tests=error -j $(JOBS)
 	$(if $(ARM64_MISSING),@$(ARM64_SKIPPED),ctest --test-dir $(ARM64_BUILD) --output-on-failure --no-tests=error -j $(JOBS))
@@ -78,6 +81,13 @@ arm64: deps
 	  -DCMAKE_BUILD_TYPE=Release -DPATCHMEX_LINUX_BUILD=$(abspath $(BUILD)) $(CMAKE_FLAGS) \
 	  $(ARM64_FLAGS)
 	+cmake --build $(ARM64_BUILD) $(BUILD_JOBS)
+
+# The ARM64 tree with its tests, and its Octave tests when the ARM64 Octave
+# root can be made; without it they are left out, and said so.
+arm64-tests:
+	+@if tools/arm64-octave-root.sh $(ARM64_ROOT); then root=$(abspath $(ARM64_ROOT)); else \
+	  echo "ARM64 Octave tests left out: no ARM64 Octave root in $(ARM64_ROOT)"; root=; fi; \
+	  $(MAKE) arm64 ARM64_FLAGS="$(TESTS_ON) -DPATCHMEX_TARGET_OCTAVE_ROOT=$$root"
 
 # The demo runs in Octave: the Octave folder on, whatever the cache holds.
 demo: deps
