@@ -211,7 +211,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: identity OUTPUT [CALLS_PER_MODULE]\n";
     return 2;
   }
-  const long per_module = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 3000;
+  const long per_module = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 10000;
   // Binary: no line-end translation on Windows.
   std::ofstream out(argv[1], std::ios::binary);
   struct Entry {
