@@ -19,11 +19,19 @@ inline double default_nan() {
   return d;
 }
 
-// a + b, with the NaN that x86 gives for a + b. A NaN a is added to itself,
-// which quiets it and nothing else; a NaN b alone comes through quieted on
-// every processor.
+// a + b, with the NaN that x86 gives for a + b, where b is not infinite, so
+// that no sum is invalid. A NaN a is added to itself, which quiets it and
+// nothing else; a NaN b alone comes through quieted on every processor.
+inline double add_to_finite_or_nan(double a, double b) {
+  return a + (a != a ? a : b);
+}
+
+// a + b, with the NaN that x86 gives for a + b: as above, and for a sum of
+// two numbers that is NaN (Inf - Inf), x86's default NaN. The extra tests
+// keep a loop from being vectorized: where b is fixed and finite, the
+// function above serves.
 inline double add(double a, double b) {
-  const double sum = a + (a != a ? a : b);
+  const double sum = add_to_finite_or_nan(a, b);
   return sum != sum && a == a && b == b ? default_nan() : sum;
 }
 

@@ -114,13 +114,14 @@ struct NanCase {
 
 // Where processors differ: a signalling NaN of V does not win over X's quiet
 // one, every NaN comes out quiet, and Inf - Inf is x86's negative default
-// NaN. Each case fills one column of every shape, body and tail of a path.
+// NaN. Each case fills every column of every shape, body and tail of a path.
 TEST_P(VecshiftKernel, NaNBitsAsOnX86) {
   const NanCase cases[] = {
       {"signalling X, quiet V", 0x7ff0000000000001u, 0x7ff8000000000123u, 0x7ff8000000000001u},
       {"quiet X, signalling V", 0x7ff8000000000001u, 0x7ff0000000000123u, 0x7ff8000000000001u},
       {"number X, signalling V", 0x3ff0000000000000u, 0xfff0000000000123u, 0xfff8000000000123u},
       {"negative quiet X, number V", 0xfff8000000000005u, 0x4000000000000000u, 0xfff8000000000005u},
+      {"signalling X, Inf V", 0xfff0000000000009u, 0x7ff0000000000000u, 0xfff8000000000009u},
       {"Inf X, -Inf V", 0x7ff0000000000000u, 0xfff0000000000000u, 0xfff8000000000000u},
       {"-Inf X, Inf V", 0xfff0000000000000u, 0x7ff0000000000000u, 0xfff8000000000000u},
   };
