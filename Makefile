@@ -4,7 +4,7 @@
 #             (IMAGE=path for another picture, OUT=path for the result)
 # make bench  build and run the benchmarks
 # make package  build, then the archives in $(BUILD)/dist (Linux; Windows when
-#               $(BUILD)/windows/matlab exists)
+#               $(BUILD)/windows/matlab exists; ARM64 when $(BUILD)/arm64/octave does)
 # make windows  cross-build the Windows modules into $(WINDOWS_BUILD) (part of make build)
 # make arm64  cross-build the ARM64 modules and Octave folder into $(ARM64_BUILD)
 #             (part of make build when the cross compiler and qemu are installed)
