@@ -28,20 +28,9 @@ if(NOT first STREQUAL second)
   message(FATAL_ERROR "${arm}.tar.gz differs between two runs")
 endif()
 
-file(MAKE_DIRECTORY ${WORK}/unpacked)
-execute_process(COMMAND tar xzf ${WORK}/first/${arm}.tar.gz
-  WORKING_DIRECTORY ${WORK}/unpacked RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "cannot unpack ${arm}.tar.gz")
-endif()
-execute_process(
-  COMMAND env -i PATH=/usr/bin:/bin HOME=${WORK}/unpacked
-          ${OCTAVE} --norc --no-history --quiet --path ${WORK}/unpacked/${arm}/octave
-          --eval "exit(~patchmex_selftest())"
-  WORKING_DIRECTORY ${WORK}/unpacked
-  OUTPUT_VARIABLE report RESULT_VARIABLE rc)
-message(STATUS "${report}")
-if(NOT rc EQUAL 0 OR NOT report MATCHES "aarch64")
-  message(FATAL_ERROR "patchmex_selftest failed in the unpacked ${arm}.tar.gz (${rc})")
+include(${CMAKE_CURRENT_LIST_DIR}/unpacked_selftest.cmake)
+unpacked_selftest(${WORK}/first/${arm}.tar.gz ${WORK}/unpacked ${arm}/octave ${OCTAVE})
+if(NOT selftest_report MATCHES "aarch64")
+  message(FATAL_ERROR "the self-test did not run on ARM64:\n${selftest_report}")
 endif()
 message(STATUS "${arm}.tar.gz: the same bytes twice (${first}); its self-test passes")

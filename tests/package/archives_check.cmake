@@ -77,21 +77,8 @@ check_listing(${WORK}/first/${linux}.tar.gz ${linux}/README.txt ${linux}/LICENSE
   ${linux}/matlab/vecshift.mexa64 ${linux}/matlab/Contents.m ${linux}/${INSTALL_OCTAVE}/libmx.so)
 
 # Unpacked elsewhere and used with nothing of the build in sight.
-file(MAKE_DIRECTORY ${WORK}/unpacked)
-execute_process(COMMAND tar xzf ${WORK}/first/${linux}.tar.gz
-  WORKING_DIRECTORY ${WORK}/unpacked RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "cannot unpack ${linux}.tar.gz")
-endif()
-execute_process(
-  COMMAND env -i PATH=/usr/bin:/bin HOME=${WORK}/unpacked
-          ${OCTAVE} --norc --no-history --quiet --path ${WORK}/unpacked/${linux}/${INSTALL_OCTAVE}
-          --eval "exit(~patchmex_selftest())"
-  WORKING_DIRECTORY ${WORK}/unpacked
-  RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "patchmex_selftest failed in the unpacked ${linux}.tar.gz")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/unpacked_selftest.cmake)
+unpacked_selftest(${WORK}/first/${linux}.tar.gz ${WORK}/unpacked ${linux}/${INSTALL_OCTAVE} ${OCTAVE})
 
 # With a module gone, the self-test says which and returns false.
 set(unpacked_octave ${WORK}/unpacked/${linux}/${INSTALL_OCTAVE})
