@@ -26,30 +26,10 @@ file(COPY ${files} DESTINATION ${aarch64})
 set(linux patchmex-${VERSION}-linux-x86_64)
 set(win patchmex-${VERSION}-windows-x86_64)
 set(arm patchmex-${VERSION}-linux-aarch64)
-foreach(run first second)
-  if(run STREQUAL "second")
-    execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E touch ${windows}/Contents.m ${aarch64}/Contents.m)
-    set(umask 077)
-  else()
-    set(umask 022)
-  endif()
-  execute_process(
-    COMMAND sh -c "umask ${umask} && exec sh \"$0\" \"$@\"" ${SOURCE_DIR}/tools/package.sh
-            ${VERSION} ${BUILD_DIR} ${WORK}/${run} ${windows} ${aarch64}
-    RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "tools/package.sh failed")
-  endif()
-endforeach()
-foreach(archive ${linux}.tar.gz ${win}.zip ${arm}.tar.gz)
-  file(SHA256 ${WORK}/first/${archive} first)
-  file(SHA256 ${WORK}/second/${archive} second)
-  if(NOT first STREQUAL second)
-    message(FATAL_ERROR "${archive} differs between two runs")
-  endif()
-  message(STATUS "${archive}: the same bytes twice (${first})")
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/package_runs.cmake)
+package_twice(${SOURCE_DIR} ${VERSION} ${BUILD_DIR} ${WORK} ${windows} ${aarch64}
+  ${windows}/Contents.m ${aarch64}/Contents.m)
+same_bytes_twice(${WORK} ${linux}.tar.gz ${win}.zip ${arm}.tar.gz)
 
 # What each archive must hold.
 function(check_listing archive)
@@ -77,7 +57,6 @@ check_listing(${WORK}/first/${linux}.tar.gz ${linux}/README.txt ${linux}/LICENSE
   ${linux}/matlab/vecshift.mexa64 ${linux}/matlab/Contents.m ${linux}/${INSTALL_OCTAVE}/libmx.so)
 
 # Unpacked elsewhere and used with nothing of the build in sight.
-include(${CMAKE_CURRENT_LIST_DIR}/unpacked_selftest.cmake)
 unpacked_selftest(${WORK}/first/${linux}.tar.gz ${WORK}/unpacked ${linux}/${INSTALL_OCTAVE} ${OCTAVE})
 
 # With a module gone, the self-test says which and returns false.
