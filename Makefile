@@ -6,8 +6,10 @@
 # make bench  build and run the benchmarks; their output also in $(BUILD)/bench/results.txt,
 #             their speed-ups drawn in $(BUILD)/bench/speedups.png (gnuplot)
 # make package  build, then the archives in $(BUILD)/dist (Linux; Windows when
-#               $(BUILD)/windows/matlab exists)
+#               $(BUILD)/windows/matlab exists; ARM64 when $(BUILD)/arm64/octave does)
 # make windows  cross-build the Windows modules into $(WINDOWS_BUILD) (part of make build)
+# make arm64  cross-build the ARM64 modules and Octave folder into $(ARM64_BUILD)
+#             (part of make build when the cross compiler and qemu are installed)
 # make fuzz   build the fuzz targets (clang, sanitizers) and run each for FUZZ_TIME seconds
 # make format         format every C++ file in place
 # make format-check   fail when a C++ file is not formatted
@@ -15,6 +17,15 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 WINDOWS_BUILD ?= $(BUILD)/windows
+ARM64_BUILD ?= $(BUILD)/arm64
+# What the ARM64 build and its tests need and is not installed (Debian
+# g++-aarch64-linux-gnu, qemu-user); looked up when a recipe runs, after deps.
+ARM64_MISSING = $(strip $(foreach tool,aarch64-linux-gnu-g++ qemu-aarch64,\
+  $(if $(shell command -v $(tool)),,$(tool))))
+ARM64_SKIPPED = echo "ARM64 build and tests skipped: $(ARM64_MISSING) not installed"
+# An ARM64 Debian root with Octave, for the Octave tests of the ARM64 folder
+# (tools/arm64-octave-root.sh; about 160 MB downloaded once).
+ARM64_ROOT ?= $(BUILD)/arm64-root
 
 # The nested makes of the CMake build: no "Entering directory" lines.
 MAKEFLAGS += --no-print-directory
@@ -35,26 +46,31 @@ FUZZ_TIME ?= 600
 FUZZ_FLAGS ?=
 
 .PHONY: build test sanitize sanitize-build demo bench clean format format-check package windows \
-  fuzz fuzz-build fuzz-test fuzz-test-build deps-demo deps-test deps-package deps-bench deps-format
+  arm64 arm64-tests fuzz fuzz-build fuzz-test fuzz-test-build deps-demo deps-test deps-package \
+  deps-bench deps-format
 
 build: deps-package
 	$(CONFIGURE)
 	+$(COMPILE)
 	+$(MAKE) windows
+	+$(if $(ARM64_MISSING),@$(ARM64_SKIPPED),$(MAKE) arm64)
 
 # Every test of every build: the tests on (GoogleTest required), the Octave
 # tests on when Octave is installed, and a suite fails when no test ran. The
-# Windows build comes after the Linux one: its identity test runs the Linux
-# build's program.
+# Windows and ARM64 builds come after the Linux one: their identity tests run
+# the Linux build's program. The ARM64 tests leave out the Huge ones
+# (tests/qemu.cmake says why).
 test: deps-test sanitize-build fuzz-test-build
 	$(CONFIGURE) $(TESTS_ON) -DPATCHMEX_OCTAVE=ON
 	+$(COMPILE)
 	+$(MAKE) windows WINDOWS_FLAGS="$(TESTS_ON)"
+	+$(if $(ARM64_MISSING),@$(ARM64_SKIPPED),$(MAKE) arm64-tests)
 	@$(SUITES_START)
 	@$(SUITE) linux $(BUILD)
 	@$(SUITE) sanitize $(SANITIZE_BUILD) --if '$(ASAN_ROOM)' $(SANITIZE_CTEST)
 	@$(SUITE) fuzz $(FUZZ_BUILD)/fuzz --if '$(ASAN_ROOM)'
 	@$(SUITE) windows $(WINDOWS_BUILD)
+	@$(SUITE) arm64 $(ARM64_BUILD) --if '$(ARM64_READY)'
 	@$(SUITES_SUMMARY)
 
 # The suites of make test: one line each, $(SUITE) NAME TREE [--if 'COMMAND']
@@ -68,6 +84,7 @@ SUITES_START = tools/test-suite.sh --start $(TEST_LOGS)
 SUITES_SUMMARY = tools/test-suite.sh --summary $(TEST_LOGS)
 # AddressSanitizer cannot run under a limit on the address space (ulimit -v).
 ASAN_ROOM = tools/address-space.sh
+ARM64_READY = $(if $(ARM64_MISSING),$(ARM64_SKIPPED); false,true)
 
 # The Windows modules, cross-built with mingw-w64; their tests run under Wine
 # and compare the identity calls with the Linux build in $(BUILD).
@@ -79,6 +96,24 @@ windows: deps-package
 	  -DCMAKE_BUILD_TYPE=Release -DPATCHMEX_LINUX_BUILD=$(abspath $(BUILD)) $(CMAKE_FLAGS) \
 	  $(WINDOWS_FLAGS)
 	+cmake --build $(WINDOWS_BUILD) $(BUILD_JOBS)
+
+# The ARM64 modules and Octave folder, cross-built with aarch64-linux-gnu-g++;
+# their tests run under qemu-aarch64 and compare the identity calls with the
+# Linux build in $(BUILD). The toolchain file is read by the first configure
+# only, as for Windows.
+arm64: deps-package
+	cmake -S . -B $(ARM64_BUILD) \
+	  $(if $(wildcard $(ARM64_BUILD)/CMakeCache.txt),,-DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake) \
+	  -DCMAKE_BUILD_TYPE=Release -DPATCHMEX_LINUX_BUILD=$(abspath $(BUILD)) $(CMAKE_FLAGS) \
+	  $(ARM64_FLAGS)
+	+cmake --build $(ARM64_BUILD) $(BUILD_JOBS)
+
+# The ARM64 tree with its tests, and its Octave tests when the ARM64 Octave
+# root can be made; without it they are left out, and said so.
+arm64-tests:
+	+@if tools/arm64-octave-root.sh $(ARM64_ROOT); then root=$(abspath $(ARM64_ROOT)); else \
+	  echo "ARM64 Octave tests left out: no ARM64 Octave root in $(ARM64_ROOT)"; root=; fi; \
+	  $(MAKE) arm64 ARM64_FLAGS="$(TESTS_ON) -DPATCHMEX_TARGET_OCTAVE_ROOT=$$root"
 
 # The demo runs in Octave: the Octave folder on, whatever the cache holds.
 demo: deps-demo

@@ -41,8 +41,22 @@ if(NOT patchmex_octave_include OR NOT EXISTS ${patchmex_octave_include}/mex.h)
 endif()
 set(PATCHMEX_OCTAVE_FOUND ON)
 set(PATCHMEX_OCTAVE_DIR ${PROJECT_BINARY_DIR}/octave)
+set(PATCHMEX_TARGET_OCTAVE_ROOT "" CACHE PATH
+  "Cross build: an unpacked root of the target's system with Octave (tools/arm64-octave-root.sh), whose Octave runs the Octave tests under the emulator")
 if(NOT CMAKE_CROSSCOMPILING)
   find_program(PATCHMEX_OCTAVE_CLI NAMES octave-cli DOC "Octave's command-line interpreter")
+elseif(PATCHMEX_TARGET_OCTAVE_ROOT AND CMAKE_CROSSCOMPILING_EMULATOR)
+  # The target's own Octave, with that root in place of the sysroot: qemu
+  # looks up every absolute path there first.
+  list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 patchmex_emulator)
+  set(root ${PATCHMEX_TARGET_OCTAVE_ROOT})
+  file(WRITE ${PROJECT_BINARY_DIR}/octave-root/octave-cli
+    "#!/bin/sh\nexec ${patchmex_emulator} -L ${root} ${root}/usr/bin/octave-cli \"$@\"\n")
+  file(COPY ${PROJECT_BINARY_DIR}/octave-root/octave-cli DESTINATION ${PROJECT_BINARY_DIR}
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+    WORLD_EXECUTE)
+  set(PATCHMEX_OCTAVE_CLI ${PROJECT_BINARY_DIR}/octave-cli)
+  message(STATUS "Octave tests: the target's Octave in ${root}, under ${patchmex_emulator}")
 endif()
 message(STATUS "Octave bridge: headers ${patchmex_octave_include}")
 

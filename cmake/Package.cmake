@@ -65,19 +65,21 @@ endfunction()
 # patchmex_add_package()
 #
 # Target patchmex_package (`make package`): the Linux archive from this
-# build's install, the Windows zip from PATCHMEX_WINDOWS_MATLAB_DIR when that
-# folder exists, and an Octave package for each ARCH=FOLDER of
-# PATCHMEX_OCTAVE_PACKAGE_FOLDERS whose folder exists, all into
-# ${PROJECT_BINARY_DIR}/dist (tools/package.sh). Called after the Octave
-# folder is set up: the Linux archive holds it.
+# build's install, the Windows zip from PATCHMEX_WINDOWS_MATLAB_DIR and the
+# ARM64 archive from PATCHMEX_AARCH64_OCTAVE_DIR when those folders exist, and
+# an Octave package for each ARCH=FOLDER of PATCHMEX_OCTAVE_PACKAGE_FOLDERS
+# whose folder exists, all into ${PROJECT_BINARY_DIR}/dist (tools/package.sh).
+# Called after the Octave folder is set up: the Linux archive holds it.
 function(patchmex_add_package)
   set(PATCHMEX_WINDOWS_MATLAB_DIR ${PROJECT_BINARY_DIR}/windows/matlab CACHE PATH
     "MATLAB folder of the Windows build (NAME.mexw64, the .m files) for the Windows archive")
+  set(PATCHMEX_AARCH64_OCTAVE_DIR ${PROJECT_BINARY_DIR}/arm64/octave CACHE PATH
+    "Octave folder of the ARM64 build (NAME.mex, the bridge, the .m files) for the ARM64 archive")
   # A package takes whichever modules its folder holds. By default this
   # build's folder, and the ARM64 build's (make arm64) when it exists.
   set(folders "${CMAKE_SYSTEM_PROCESSOR}=${PROJECT_BINARY_DIR}/octave")
   if(NOT CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
-    list(APPEND folders "aarch64=${PROJECT_BINARY_DIR}/arm64/octave")
+    list(APPEND folders "aarch64=${PATCHMEX_AARCH64_OCTAVE_DIR}")
   endif()
   set(PATCHMEX_OCTAVE_PACKAGE_FOLDERS "${folders}" CACHE STRING
     "ARCH=FOLDER for each Octave package: the Octave folder of a build for ARCH")
@@ -92,7 +94,7 @@ function(patchmex_add_package)
   get_property(modules GLOBAL PROPERTY PATCHMEX_MODULES)
   add_custom_target(patchmex_package
     COMMAND sh ${PROJECT_SOURCE_DIR}/tools/package.sh ${PROJECT_VERSION} ${PROJECT_BINARY_DIR}
-            ${PROJECT_BINARY_DIR}/dist ${PATCHMEX_WINDOWS_MATLAB_DIR}
+            ${PROJECT_BINARY_DIR}/dist ${PATCHMEX_WINDOWS_MATLAB_DIR} ${PATCHMEX_AARCH64_OCTAVE_DIR}
             ${PATCHMEX_OCTAVE_PACKAGE_FOLDERS}
     COMMENT "Archives into ${PROJECT_BINARY_DIR}/dist"
     VERBATIM)

@@ -7,8 +7,8 @@
 //
 // The inputs are drawn with our own generator and integer arithmetic only,
 // so that every platform draws the same calls. Values come mostly from a few
-// small integers, so that distances tie, with NaN (two payloads), signed
-// zeros, infinities and 1e300 mixed in.
+// small integers, so that distances tie, with NaN (two payloads, quiet and
+// signalling), signed zeros, infinities and 1e300 mixed in.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -47,7 +47,9 @@ class Draw {
       case 0:
         return bits(0x7ff8000000000000u);  // the default NaN
       case 1:
-        return bits(0x7ff8000000000123u);  // a NaN with a payload
+        // A quiet or a signalling NaN with a payload: processors differ in
+        // which NaN of a sum wins.
+        return below(2) == 0 ? bits(0x7ff8000000000123u) : bits(0x7ff0000000000123u);
       case 2:
         return -0.0;
       case 3:
@@ -211,7 +213,7 @@ int main(int argc, char** argv) {
     std::cerr << "usage: identity OUTPUT [CALLS_PER_MODULE]\n";
     return 2;
   }
-  const long per_module = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 3000;
+  const long per_module = argc > 2 ? std::strtol(argv[2], nullptr, 10) : 10000;
   // Binary: no line-end translation on Windows.
   std::ofstream out(argv[1], std::ios::binary);
   struct Entry {

@@ -1,16 +1,19 @@
-# cmake -DLINUX_PROGRAM= -DWINE=loader -DWINDOWS_PROGRAM= -DOUT=folder -P identity_check.cmake
+# cmake -DLINUX_PROGRAM= -DEMULATOR=a,b -DOTHER_PROGRAM= -DOTHER=Windows|ARM64 -DOUT=folder
+#       -P identity_check.cmake
 #
-# Runs the identity calls with the Linux build and with the Windows build and
-# fails unless both wrote the same file, byte for byte, of at least 10 000
-# calls. On a difference, shows the first differing lines.
+# Runs the identity calls with the x86-64 Linux build and with the other
+# build, under its emulator (Wine, qemu), and fails unless both wrote the same
+# file, byte for byte, of at least 10 000 calls. On a difference, shows the
+# first differing lines.
 file(MAKE_DIRECTORY ${OUT})
 if(NOT EXISTS ${LINUX_PROGRAM})
   message(FATAL_ERROR "no ${LINUX_PROGRAM}: the Linux build comes first "
     "(make build, or cmake -S . -B build && cmake --build build)")
 endif()
+string(REPLACE "," ";" EMULATOR "${EMULATOR}")
 set(run_LINUX ${LINUX_PROGRAM})
-set(run_WINDOWS ${WINE} ${WINDOWS_PROGRAM})
-foreach(platform LINUX WINDOWS)
+set(run_${OTHER} ${EMULATOR} ${OTHER_PROGRAM})
+foreach(platform LINUX ${OTHER})
   set(file ${OUT}/${platform}.txt)
   file(REMOVE ${file})
   execute_process(COMMAND ${run_${platform}} ${file} RESULT_VARIABLE rc)
@@ -26,11 +29,11 @@ if(NOT calls GREATER_EQUAL 10000)
   message(FATAL_ERROR "only ${calls} calls compared; at least 10000 are needed")
 endif()
 
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/LINUX.txt ${OUT}/WINDOWS.txt
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/LINUX.txt ${OUT}/${OTHER}.txt
   RESULT_VARIABLE same)
 if(NOT same EQUAL 0)
-  execute_process(COMMAND diff ${OUT}/LINUX.txt ${OUT}/WINDOWS.txt OUTPUT_VARIABLE diff)
+  execute_process(COMMAND diff ${OUT}/LINUX.txt ${OUT}/${OTHER}.txt OUTPUT_VARIABLE diff)
   string(SUBSTRING "${diff}" 0 4000 diff)
-  message(FATAL_ERROR "Linux and Windows results differ (< Linux, > Windows):\n${diff}")
+  message(FATAL_ERROR "Linux and ${OTHER} results differ (< Linux, > ${OTHER}):\n${diff}")
 endif()
-message(STATUS "${calls} calls: Linux and Windows results identical")
+message(STATUS "${calls} calls: Linux and ${OTHER} results identical")

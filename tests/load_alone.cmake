@@ -1,8 +1,8 @@
-# cmake -DEMULATOR= -DPROGRAM= -DLIBS=a,b -DMODULES=a,b -DDIR= -P load_alone.cmake
+# cmake -DEMULATOR=a,b -DPROGRAM= -DLIBS=a,b -DMODULES=a,b -DDIR= -P load_alone.cmake
 #
 # Puts the load_alone program, the host's libraries and the modules, and
 # nothing else, into a fresh folder and runs the program there on each module.
-foreach(list LIBS MODULES)
+foreach(list EMULATOR LIBS MODULES)
   string(REPLACE "," ";" ${list} "${${list}}")
 endforeach()
 file(REMOVE_RECURSE ${DIR})

@@ -1,6 +1,6 @@
 // load_alone NAME...
 //
-// Loads NAME.mexw64 from this program's folder and calls each
+// Loads each module NAME from this program's folder and calls it
 // with no input; every module must load and raise its own error through the
 // host. The folder holds nothing but this program, the host's two libraries
 // and the modules, so a module that needs any other library fails to load.

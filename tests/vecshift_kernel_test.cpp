@@ -14,11 +14,31 @@
 
 namespace {
 
-double nan_with(std::uint64_t payload) {
-  const std::uint64_t b = 0x7ff8000000000000u | payload;
+double from_bits(std::uint64_t b) {
   double d;
   std::memcpy(&d, &b, sizeof d);
   return d;
+}
+
+std::uint64_t to_bits(double d) {
+  std::uint64_t b;
+  std::memcpy(&b, &d, sizeof b);
+  return b;
+}
+
+double nan_with(std::uint64_t payload) {
+  return from_bits(0x7ff8000000000000u | payload);
+}
+
+// x + v as x86 adds them, written out: the first NaN operand with its quiet
+// bit set; an infinity less the other the negative default NaN.
+double x86_sum(double x, double v) {
+  const std::uint64_t quiet = std::uint64_t{1} << 51;
+  if (std::isnan(x)) return from_bits(to_bits(x) | quiet);
+  if (std::isnan(v)) return from_bits(to_bits(v) | quiet);
+  if (std::isinf(x) && std::isinf(v) && std::signbit(x) != std::signbit(v))
+    return from_bits(0xfff8000000000000u);
+  return x + v;
 }
 
 struct Shape {
@@ -59,8 +79,9 @@ TEST_P(VecshiftKernel, BothNaNKeepsTheNaNOfX) {
 }
 
 // Random values among NaN, signed zeros, infinities, subnormals and 1e300:
-// each result is x + v(j) (an infinity less the other is NaN), or x itself
-// where x is NaN, bit for bit on every path.
+// each result is x + v(j) as x86 adds them (an infinity less the other is
+// the negative default NaN), or x itself where x is NaN, bit for bit on
+// every path and processor.
 TEST_P(VecshiftKernel, EverySumAsWritten) {
   const auto [m, n] = GetParam();
   const std::size_t count = static_cast<std::size_t>(m) * static_cast<std::size_t>(n);
@@ -70,12 +91,46 @@ TEST_P(VecshiftKernel, EverySumAsWritten) {
   std::vector<double> want(count), out(count);
   for (std::size_t k = 0; k < count; ++k) {
     const double a = x[k], b = v[k / static_cast<std::size_t>(m)];
-    want[k] = std::isnan(a) ? a : a + b;
+    want[k] = x86_sum(a, b);
   }
   for (dispatch::Path p : kerneltest::every_path()) {
     vecshift::add_path = p;
     vecshift::column_offset(x.data(), m, n, v.data(), out.data());
     EXPECT_EQ(kerneltest::bits(out), kerneltest::bits(want)) << dispatch::name(p);
+  }
+}
+
+struct NanCase {
+  const char* name;
+  std::uint64_t x, v, want;
+};
+
+// Where processors differ: a signalling NaN of V does not win over X's quiet
+// one, every NaN comes out quiet, and Inf - Inf is x86's negative default
+// NaN. Each case fills every column of every shape, body and tail of a path.
+TEST_P(VecshiftKernel, NaNBitsAsOnX86) {
+  const NanCase cases[] = {
+      {"signalling X, quiet V", 0x7ff0000000000001u, 0x7ff8000000000123u, 0x7ff8000000000001u},
+      {"quiet X, signalling V", 0x7ff8000000000001u, 0x7ff0000000000123u, 0x7ff8000000000001u},
+      {"number X, signalling V", 0x3ff0000000000000u, 0xfff0000000000123u, 0xfff8000000000123u},
+      {"negative quiet X, number V", 0xfff8000000000005u, 0x4000000000000000u, 0xfff8000000000005u},
+      {"signalling X, Inf V", 0xfff0000000000009u, 0x7ff0000000000000u, 0xfff8000000000009u},
+      {"Inf X, -Inf V", 0x7ff0000000000000u, 0xfff0000000000000u, 0xfff8000000000000u},
+      {"-Inf X, Inf V", 0xfff0000000000000u, 0x7ff0000000000000u, 0xfff8000000000000u},
+  };
+  const auto [m, n] = GetParam();
+  const std::size_t count = static_cast<std::size_t>(m) * static_cast<std::size_t>(n);
+  for (const NanCase& c : cases) {
+    EXPECT_EQ(to_bits(x86_sum(from_bits(c.x), from_bits(c.v))), c.want) << c.name;
+    const std::vector<double> x(count, from_bits(c.x)),
+        v(static_cast<std::size_t>(n), from_bits(c.v));
+    std::vector<double> out(count);
+    for (dispatch::Path p : every_path()) {
+      vecshift::add_path = p;
+      vecshift::column_offset(x.data(), m, n, v.data(), out.data());
+      EXPECT_EQ(kerneltest::bits(out), std::vector<std::uint64_t>(count, c.want))
+          << c.name << ", " << dispatch::name(p);
+    }
   }
 }
 

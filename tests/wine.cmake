@@ -9,6 +9,8 @@ if(NOT CMAKE_CROSSCOMPILING_EMULATOR)
   message(FATAL_ERROR "Windows tests need Wine (Debian wine64), none found; -DPATCHMEX_TESTS=OFF builds without them")
 endif()
 list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 patchmex_wine)
+set(PATCHMEX_CROSS_PREFIX wine)
+set(patchmex_emulator ${patchmex_wine})
 get_filename_component(patchmex_wine_dir ${patchmex_wine} DIRECTORY)
 # The server that belongs to this loader.
 find_program(PATCHMEX_WINESERVER NAMES wineserver64 wineserver HINTS ${patchmex_wine_dir}
@@ -33,9 +35,9 @@ endforeach()
 set_tests_properties(wine.start PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
 set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
 
-# patchmex_wine_test(NAME COMMAND...): a test that needs the Wine session. An
-# executable target as COMMAND runs under the emulator (CMake prepends it).
-function(patchmex_wine_test name)
+# patchmex_cross_test(NAME COMMAND...): a test that needs the Wine session.
+# An executable target as COMMAND runs under the emulator (CMake prepends it).
+function(patchmex_cross_test name)
   add_test(NAME ${name} COMMAND ${ARGN})
   set_tests_properties(${name} PROPERTIES
     FIXTURES_REQUIRED wine ENVIRONMENT "${PATCHMEX_WINE_ENV}")

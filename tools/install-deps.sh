@@ -34,7 +34,7 @@ job_packages() {
       echo "$build binutils libgtest-dev valgrind $octave octave-image zip unzip" \
         "$windows googletest wine wine64" \
         "clang libclang-rt-14-dev" \
-        "g++-aarch64-linux-gnu qemu-user"
+        "g++-aarch64-linux-gnu qemu-user debootstrap"
       ;;
     # make package builds the Windows modules too, for the zip.
     package) echo "$build $octave zip $windows" ;;

@@ -1,11 +1,13 @@
 #!/bin/sh
-# Usage: package.sh VERSION BUILD_DIR OUT_DIR [WINDOWS_MATLAB_DIR [ARCH=OCTAVE_DIR...]]
+# Usage: package.sh VERSION BUILD_DIR OUT_DIR [WINDOWS_MATLAB_DIR [AARCH64_OCTAVE_DIR [ARCH=OCTAVE_DIR...]]]
 #
 # Writes OUT_DIR/patchmex-VERSION-linux-x86_64.tar.gz from the install of
 # BUILD_DIR (the MATLAB and the Octave folder), and, when WINDOWS_MATLAB_DIR
 # exists, OUT_DIR/patchmex-VERSION-windows-x86_64.zip holding its modules
-# (NAME.mexw64) and .m files as matlab/. Each archive has one top folder with
-# README.txt and LICENSE.
+# (NAME.mexw64) and .m files as matlab/, and when AARCH64_OCTAVE_DIR exists,
+# OUT_DIR/patchmex-VERSION-linux-aarch64.tar.gz holding its modules
+# (NAME.mex), bridge and .m files as octave/. Each archive has one top folder
+# with README.txt and LICENSE.
 #
 # For each ARCH=OCTAVE_DIR whose folder exists, an Octave package
 # OUT_DIR/patchmex-VERSION-octave-linux-ARCH.tar.gz (pkg install): DESCRIPTION
@@ -19,7 +21,7 @@
 # fields (uid, Unix times) in the zip.
 set -eu
 [ $# -ge 3 ] || {
-  echo "usage: $0 VERSION BUILD_DIR OUT_DIR [WINDOWS_MATLAB_DIR [ARCH=OCTAVE_DIR...]]" >&2
+  echo "usage: $0 VERSION BUILD_DIR OUT_DIR [WINDOWS_MATLAB_DIR [AARCH64_OCTAVE_DIR [ARCH=OCTAVE_DIR...]]]" >&2
   exit 2
 }
 version=$1
@@ -27,7 +29,9 @@ build=$(cd "$2" && pwd)
 mkdir -p "$3"
 out=$(cd "$3" && pwd)
 windows=${4:-}
+aarch64=${5:-}
 shift 3
+[ $# -eq 0 ] || shift
 [ $# -eq 0 ] || shift
 source=$(cd "$(dirname "$0")/.." && pwd)
 # 2026-01-01 00:00 UTC when there is no git history to date the sources.
@@ -82,6 +86,21 @@ if [ -n "$windows" ] && [ -d "$windows" ]; then
   echo "$out/$win.zip"
 else
   echo "no Windows folder${windows:+ at $windows}: no Windows archive"
+fi
+
+if [ -n "$aarch64" ] && [ -d "$aarch64" ]; then
+  arm=patchmex-$version-linux-aarch64
+  # The same self-test as the other archives: the same functions.
+  cmp -s "$aarch64/patchmex_selftest.m" "$build/package/patchmex_selftest.m" ||
+    { echo "$aarch64/patchmex_selftest.m is not this build's self-test" >&2; exit 1; }
+  [ -f "$aarch64/Contents.m" ] && [ -f "$aarch64/libmx.so" ] && [ -f "$aarch64/libmex.so" ] ||
+    { echo "$aarch64 lacks Contents.m or the bridge" >&2; exit 1; }
+  mkdir -p "$stage/$arm/octave"
+  cp "$aarch64"/*.mex "$aarch64"/*.so "$aarch64"/*.m "$stage/$arm/octave/"
+  finish "$arm" aarch64
+  targz "$arm"
+else
+  echo "no ARM64 Octave folder${aarch64:+ at $aarch64}: no ARM64 archive"
 fi
 
 # octave_package ARCH FOLDER: Octave's package layout, the functions and the

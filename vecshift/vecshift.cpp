@@ -1,9 +1,11 @@
 // vecshift(X, V) -> X with V(j) added to every element of column j
 #include "vecshift/vecshift.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
+#include "dispatch/nan.h"
 #include "host/entry.h"
 #include "host/mex.h"
 
@@ -13,12 +15,16 @@ dispatch::Path add_path = dispatch::chosen();
 
 namespace {
 
-// When both are NaN, an addition keeps whichever NaN is its first operand,
-// and a compiler may swap the operands of a commutative add, differently in
-// a vectorized loop and its tail. A NaN in X is added to itself instead: X's
-// NaN, whatever V(j), in every path.
-inline double shifted(double x, double shift) {
-  return x + (x != x ? x : shift);
+// One column with x86's NaN (dispatch/nan.h): when X and V(j) are both NaN,
+// X's is kept, and Inf - Inf is x86's default NaN, on every path and
+// processor. Only an infinite V(j) can make a sum invalid, so only such a
+// column takes the slower test for it.
+void shift_column(const double* x, std::int32_t m, double shift, double* out) {
+  if (std::isinf(shift)) {
+    for (std::int32_t i = 0; i < m; ++i) out[i] = dispatch::add(x[i], shift);
+  } else {
+    for (std::int32_t i = 0; i < m; ++i) out[i] = dispatch::add_to_finite_or_nan(x[i], shift);
+  }
 }
 
 // Storage order: the row counter runs down a column, and the column index
@@ -26,15 +32,15 @@ inline double shifted(double x, double shift) {
 // offset, so X may hold 2^31 elements or more.
 void column_offset_plain(const double* x, std::int32_t m, std::int32_t n, const double* v,
                          double* out) {
-  for (std::int32_t j = 0; j < n; ++j, x += m, out += m)
-    for (std::int32_t i = 0; i < m; ++i) out[i] = shifted(x[i], v[j]);
+  for (std::int32_t j = 0; j < n; ++j, x += m, out += m) shift_column(x, m, v[j], out);
 }
 
 #ifdef PATCHMEX_AVX2_PATH
 PATCHMEX_AVX2_BEGIN
 
-// The same sums four rows at a time; the rows past the last four of a column
-// as in the plain path.
+// The same sums four rows at a time, a NaN of X added to itself; x86's own
+// addition gives the rest of dispatch::add's rule. The rows past the last
+// four of a column as in the plain path.
 void column_offset_avx2(const double* x, std::int32_t m, std::int32_t n, const double* v,
                         double* out) {
   for (std::int32_t j = 0; j < n; ++j, x += m, out += m) {
@@ -45,7 +51,7 @@ void column_offset_avx2(const double* x, std::int32_t m, std::int32_t n, const d
       const __m256d nan = _mm256_cmp_pd(a, a, _CMP_UNORD_Q);
       _mm256_storeu_pd(out + i, _mm256_add_pd(a, _mm256_blendv_pd(shift, a, nan)));
     }
-    for (; i < m; ++i) out[i] = shifted(x[i], v[j]);
+    shift_column(x + i, m - i, v[j], out + i);
   }
 }
 

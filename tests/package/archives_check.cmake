@@ -4,10 +4,11 @@
 # work as written, from a fresh HOME (readme_steps_check.sh).
 #
 # The two runs differ in what must not matter: the umask, the times of the
-# staged files and of the Windows and Octave package folders. The Windows
-# folder is a stand-in (the Linux modules under the Windows name), only to
-# exercise the zip; the Octave package is made from a copy of the build's
-# Octave folder.
+# staged files and of the Windows, ARM64 and Octave package folders. The
+# Windows and ARM64 folders are stand-ins (the Linux modules under the
+# Windows name; this build's Octave folder), only to exercise their
+# archives; the Octave package is made from a copy of the build's Octave
+# folder.
 #
 # cmake -DSOURCE_DIR= -DBUILD_DIR= -DBUILD_MATLAB= -DBUILD_OCTAVE= -DARCH= -DWORK=
 #       -DVERSION= -DINSTALL_OCTAVE= -DOCTAVE= -DMODULES=a,b -P archives_check.cmake
@@ -23,35 +24,18 @@ foreach(file IN LISTS files)
 endforeach()
 set(octave_folder ${WORK}/octave)
 file(COPY ${BUILD_OCTAVE}/ DESTINATION ${octave_folder})
+set(aarch64 ${WORK}/aarch64/octave)
+file(GLOB files ${BUILD_DIR}/octave/*.m ${BUILD_DIR}/octave/*.mex ${BUILD_DIR}/octave/*.so)
+file(COPY ${files} DESTINATION ${aarch64})
 
 set(linux patchmex-${VERSION}-linux-x86_64)
 set(win patchmex-${VERSION}-windows-x86_64)
+set(arm patchmex-${VERSION}-linux-aarch64)
 set(octave_pkg patchmex-${VERSION}-octave-linux-${ARCH})
-foreach(run first second)
-  if(run STREQUAL "second")
-    execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 1)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E touch ${windows}/Contents.m
-                            ${octave_folder}/Contents.m)
-    set(umask 077)
-  else()
-    set(umask 022)
-  endif()
-  execute_process(
-    COMMAND sh -c "umask ${umask} && exec sh \"$0\" \"$@\"" ${SOURCE_DIR}/tools/package.sh
-            ${VERSION} ${BUILD_DIR} ${WORK}/${run} ${windows} ${ARCH}=${octave_folder}
-    RESULT_VARIABLE rc)
-  if(NOT rc EQUAL 0)
-    message(FATAL_ERROR "tools/package.sh failed")
-  endif()
-endforeach()
-foreach(archive ${linux}.tar.gz ${win}.zip ${octave_pkg}.tar.gz)
-  file(SHA256 ${WORK}/first/${archive} first)
-  file(SHA256 ${WORK}/second/${archive} second)
-  if(NOT first STREQUAL second)
-    message(FATAL_ERROR "${archive} differs between two runs")
-  endif()
-  message(STATUS "${archive}: the same bytes twice (${first})")
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/package_runs.cmake)
+package_twice(${SOURCE_DIR} ${VERSION} ${BUILD_DIR} ${WORK} ${windows} ${aarch64}
+  ${ARCH}=${octave_folder} ${windows}/Contents.m ${aarch64}/Contents.m ${octave_folder}/Contents.m)
+same_bytes_twice(${WORK} ${linux}.tar.gz ${win}.zip ${arm}.tar.gz ${octave_pkg}.tar.gz)
 
 # What each archive must hold.
 function(check_listing archive)
@@ -71,6 +55,10 @@ set(folder_files Contents.m patchmex_selftest.m vecshift.m tilemerge.m tileadd.m
 list(TRANSFORM folder_files PREPEND ${win}/matlab/ OUTPUT_VARIABLE win_files)
 check_listing(${WORK}/first/${win}.zip ${win}/README.txt ${win}/LICENSE ${win_files}
   ${win}/matlab/vecshift.mexw64 ${win}/matlab/tilemerge.mexw64 ${win}/matlab/tileadd.mexw64)
+list(TRANSFORM folder_files PREPEND ${arm}/octave/ OUTPUT_VARIABLE arm_files)
+check_listing(${WORK}/first/${arm}.tar.gz ${arm}/README.txt ${arm}/LICENSE ${arm_files}
+  ${arm}/octave/vecshift.mex ${arm}/octave/tilemerge.mex ${arm}/octave/tileadd.mex
+  ${arm}/octave/libmx.so ${arm}/octave/libmex.so)
 list(TRANSFORM folder_files PREPEND ${linux}/${INSTALL_OCTAVE}/ OUTPUT_VARIABLE linux_files)
 check_listing(${WORK}/first/${linux}.tar.gz ${linux}/README.txt ${linux}/LICENSE ${linux_files}
   ${linux}/matlab/vecshift.mexa64 ${linux}/matlab/tilemerge.mexa64 ${linux}/matlab/tileadd.mexa64
@@ -78,21 +66,7 @@ check_listing(${WORK}/first/${linux}.tar.gz ${linux}/README.txt ${linux}/LICENSE
   ${linux}/${INSTALL_OCTAVE}/tileadd.mex)
 
 # Unpacked elsewhere and used with nothing of the build in sight.
-file(MAKE_DIRECTORY ${WORK}/unpacked)
-execute_process(COMMAND tar xzf ${WORK}/first/${linux}.tar.gz
-  WORKING_DIRECTORY ${WORK}/unpacked RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "cannot unpack ${linux}.tar.gz")
-endif()
-execute_process(
-  COMMAND env -i PATH=/usr/bin:/bin HOME=${WORK}/unpacked
-          ${OCTAVE} --norc --no-history --quiet --path ${WORK}/unpacked/${linux}/${INSTALL_OCTAVE}
-          --eval "exit(~patchmex_selftest())"
-  WORKING_DIRECTORY ${WORK}/unpacked
-  RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "patchmex_selftest failed in the unpacked ${linux}.tar.gz")
-endif()
+unpacked_selftest(${WORK}/first/${linux}.tar.gz ${WORK}/unpacked ${linux}/${INSTALL_OCTAVE} ${OCTAVE})
 
 # With a module gone, the self-test says which and returns false.
 set(unpacked_octave ${WORK}/unpacked/${linux}/${INSTALL_OCTAVE})

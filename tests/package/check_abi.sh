@@ -3,7 +3,10 @@
 # Fails when a module needs a symbol version newer than the oldest host it
 # must load in: MATLAB R2017b loads its own libstdc++ of GCC 4.9 first
 # (GLIBCXX_3.4.20, CXXABI_1.3.8), and the oldest distributions MATLAB
-# supports have glibc 2.17. Names every symbol above a ceiling.
+# supports have glibc 2.17. The ARM64 modules, for Octave, hold the same
+# ceilings: glibc 2.17 is the first release for ARM64 (no ARM64 system has an
+# older one), and an Octave that the bridge is built for (7 or newer) comes
+# with a C++ runtime newer than GCC 4.9's. Names every symbol above a ceiling.
 set -eu
 ceilings="GLIBCXX_3.4.20 CXXABI_1.3.8 GLIBC_2.17"
 status=0

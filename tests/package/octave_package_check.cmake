@@ -14,7 +14,8 @@ file(MAKE_DIRECTORY ${WORK}/home/octave-packages)
 set(prefix ${WORK}/home/octave-packages)
 set(archive ${WORK}/dist/patchmex-${VERSION}-octave-linux-${ARCH}.tar.gz)
 execute_process(
-  COMMAND sh ${SOURCE_DIR}/tools/package.sh ${VERSION} ${BUILD_DIR} ${WORK}/dist "" ${ARCH}=${OCTAVE_DIR}
+  COMMAND sh ${SOURCE_DIR}/tools/package.sh ${VERSION} ${BUILD_DIR} ${WORK}/dist "" ""
+          ${ARCH}=${OCTAVE_DIR}
   OUTPUT_QUIET RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0 OR NOT EXISTS ${archive})
   message(FATAL_ERROR "tools/package.sh did not write ${archive}")
