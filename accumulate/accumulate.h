@@ -1,64 +1,23 @@
 // Blocks added into an array, run by run, with every bit of every result
 // fixed: shared by tilemerge and tileadd. An addition s + v is one IEEE
 // addition with s as its first operand, a product w * b one multiplication,
-// rounded before it is added (no fused multiply-add). A NaN result is the
-// first NaN operand in that order with its quiet bit set, or, from an invalid
-// operation on operands that are not NaN, the NaN 0xFFF8000000000000.
-//
-// Compilers swap the operands of a commutative addition or product, and
-// processors differ in which NaN they give (ARM64 prefers a signalling one and
-// gives a positive default NaN), so the NaN is not left to either: only where
-// the hardware's result is NaN is it replaced, which costs one unordered
-// comparison on the common path. Every other result does not depend on the
-// order of the operands.
+// rounded before it is added (no fused multiply-add), each with x86's NaN
+// (ieee/nan.h). Every other result does not depend on the order of the
+// operands.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "dispatch/path.h"
+#include "ieee/nan.h"
 
 namespace accumulate {
 
-constexpr std::uint64_t kQuietBit = 0x0008000000000000u;
-constexpr std::uint64_t kDefaultNaN = 0xFFF8000000000000u;
-
-inline double from_bits(std::uint64_t b) {
-  double d;
-  std::memcpy(&d, &b, sizeof d);
-  return d;
-}
-
-inline double quieted(double a) {
-  std::uint64_t b;
-  std::memcpy(&b, &a, sizeof b);
-  return from_bits(b | kQuietBit);
-}
-
-// Out of the loops, which then keep only the test of the result.
-#ifdef __GNUC__
-#define PATCHMEX_RARELY __attribute__((cold, noinline))
-#else
-#define PATCHMEX_RARELY
-#endif
-
-// The NaN an operation on (a, b) gives when its result is NaN.
-PATCHMEX_RARELY inline double nan_of(double a, double b) {
-  if (a != a) return quieted(a);
-  if (b != b) return quieted(b);
-  return from_bits(kDefaultNaN);
-}
-
-inline double sum(double a, double b) {
-  const double r = a + b;
-  return r == r ? r : nan_of(a, b);
-}
-
-inline double product(double w, double b) {
-  const double r = w * b;
-  return r == r ? r : nan_of(w, b);
-}
+using ieee::kDefaultNaN;
+using ieee::kQuietBit;
+using ieee::product;
+using ieee::sum;
 
 // A box of h x w x d elements of an array whose columns are `column` apart
 // and slices `slice` apart, given by its first element: each run of h

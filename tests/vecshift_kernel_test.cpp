@@ -125,7 +125,7 @@ TEST_P(VecshiftKernel, NaNBitsAsOnX86) {
     const std::vector<double> x(count, from_bits(c.x)),
         v(static_cast<std::size_t>(n), from_bits(c.v));
     std::vector<double> out(count);
-    for (dispatch::Path p : every_path()) {
+    for (dispatch::Path p : kerneltest::every_path()) {
       vecshift::add_path = p;
       vecshift::column_offset(x.data(), m, n, v.data(), out.data());
       EXPECT_EQ(kerneltest::bits(out), std::vector<std::uint64_t>(count, c.want))

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "dispatch/nan.h"
 #include "host/entry.h"
 #include "host/mex.h"
+#include "ieee/nan.h"
 
 namespace vecshift {
 
@@ -15,15 +15,15 @@ dispatch::Path add_path = dispatch::chosen();
 
 namespace {
 
-// One column with x86's NaN (dispatch/nan.h): when X and V(j) are both NaN,
+// One column with x86's NaN (ieee/nan.h): when X and V(j) are both NaN,
 // X's is kept, and Inf - Inf is x86's default NaN, on every path and
 // processor. Only an infinite V(j) can make a sum invalid, so only such a
 // column takes the slower test for it.
 void shift_column(const double* x, std::int32_t m, double shift, double* out) {
   if (std::isinf(shift)) {
-    for (std::int32_t i = 0; i < m; ++i) out[i] = dispatch::add(x[i], shift);
+    for (std::int32_t i = 0; i < m; ++i) out[i] = ieee::sum(x[i], shift);
   } else {
-    for (std::int32_t i = 0; i < m; ++i) out[i] = dispatch::add_to_finite_or_nan(x[i], shift);
+    for (std::int32_t i = 0; i < m; ++i) out[i] = ieee::sum_finite(x[i], shift);
   }
 }
 
@@ -39,7 +39,7 @@ void column_offset_plain(const double* x, std::int32_t m, std::int32_t n, const 
 PATCHMEX_AVX2_BEGIN
 
 // The same sums four rows at a time, a NaN of X added to itself; x86's own
-// addition gives the rest of dispatch::add's rule. The rows past the last
+// addition gives the rest of ieee::sum's rule. The rows past the last
 // four of a column as in the plain path.
 void column_offset_avx2(const double* x, std::int32_t m, std::int32_t n, const double* v,
                         double* out) {
