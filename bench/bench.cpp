@@ -32,31 +32,25 @@
 #include <opencv2/imgproc.hpp>
 #endif
 
+#include "bench/bench.h"
 #include "dispatch/path.h"
 #include "host/standin/mexcall.h"
 #include "tests/reference.h"
 
-namespace {
+// The shared helpers of bench.h first, then this file's cases.
+namespace bench {
 
 using mexcall::Array;
-using Values = std::vector<double>;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRounds = 31;
 constexpr double kBatchSeconds = 2e-3;
-
-// Keeps a result alive so that the work producing it is not optimized away.
-template <class T>
-void keep(const T& value) {
-  asm volatile("" : : "g"(&value) : "memory");
-}
 
 // ---------------------------------------------------------------- modules
 
 // The shipped module, or a copy of it loaded with the plain path forced: the
 // path is chosen when a module is loaded, and loading the same file twice
 // would give the same module.
-const mexcall::Module& module(const std::string& name, dispatch::Path path = dispatch::chosen()) {
+const mexcall::Module& module(const std::string& name, dispatch::Path path) {
   static std::map<std::string, std::unique_ptr<mexcall::Module>> loaded;
   const std::string key = name + "/" + dispatch::name(path);
   std::unique_ptr<mexcall::Module>& m = loaded[key];
@@ -78,12 +72,6 @@ const mexcall::Module& module(const std::string& name, dispatch::Path path = dis
 }
 
 // ---------------------------------------------------------------- timing
-
-struct Contender {
-  std::string name;
-  std::function<void()> run;  // one call
-  double seconds = 0;         // median time of one call
-};
 
 void race(std::vector<Contender>& cs) {
   // Calls per batch: enough for about kBatchSeconds each.
@@ -151,7 +139,7 @@ void report(const std::string& title, const std::vector<Contender>& cs,
 // One contender per path of module `name`, each making the same call: the
 // chosen path, and the plain one when it differs.
 void add_module_paths(std::vector<Contender>& cs, const std::string& name, int nlhs,
-                      const std::vector<std::shared_ptr<Array>>& inputs) {
+                      const std::vector<std::shared_ptr<Array>>& inputs, const std::string& label) {
   std::vector<dispatch::Path> paths = {dispatch::chosen()};
   if (paths[0] != dispatch::Path::plain) paths.push_back(dispatch::Path::plain);
   std::vector<const mxArray*> raw;
@@ -159,7 +147,7 @@ void add_module_paths(std::vector<Contender>& cs, const std::string& name, int n
   for (dispatch::Path p : paths) {
     const mexcall::Module& m = module(name, p);
     // The inputs are captured with the call, so they live as long as it.
-    cs.push_back({std::string("module (") + dispatch::name(p) + ")", [&m, nlhs, inputs, raw] {
+    cs.push_back({label + " (" + dispatch::name(p) + ")", [&m, nlhs, inputs, raw] {
                     mexcall::Result r = m.call(nlhs, raw);
                     keep(r.outputs[0].get());
                   }});
@@ -175,6 +163,20 @@ Values noise(std::size_t n, unsigned seed) {
   for (double& x : out) x = v(rng);
   return out;
 }
+
+}  // namespace bench
+
+namespace {
+
+using bench::add_module_paths;
+using bench::Contender;
+using bench::keep;
+using bench::module;
+using bench::noise;
+using bench::race;
+using bench::report;
+using bench::Values;
+using mexcall::Array;
 
 // A smooth picture plus noise, h x w, column-major, on a 0-255 scale.
 Values picture(int h, int w, unsigned seed) {
@@ -507,8 +509,8 @@ int main(int argc, char** argv) {
 #ifdef PATCHMEX_BENCH_OPENCV
   cv::setNumThreads(0);  // single-threaded, as the modules are
 #endif
-  std::printf("patchmex benchmarks: medians of %d interleaved rounds; scoring path %s\n", kRounds,
-              dispatch::name(dispatch::chosen()));
+  std::printf("patchmex benchmarks: medians of %d interleaved rounds; scoring path %s\n",
+              bench::kRounds, dispatch::name(dispatch::chosen()));
   if (wanted("simscan"))
     for (bool image : {false, true})
       for (const ScanCase& c :
@@ -524,4 +526,5 @@ int main(int argc, char** argv) {
     for (const ShiftCase& c : {ShiftCase{64, 16}, ShiftCase{64, 1024}, ShiftCase{1024, 1024}})
       bench_vecshift(c);
   if (wanted("fixed")) bench_fixed_cost();
+  bench::aggregation(only);
 }

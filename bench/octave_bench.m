@@ -38,6 +38,114 @@ function octave_bench()
   race('vecshift 64×1024', rounds, ...
        {'vecshift', @() vecshift(x, v); ...
         'X + V(:).''', @() x + v(:).'});
+
+  % tilemerge: every 8 x 8 block of a 256 x 256 picture summed back.
+  x = 255 * rand(256, 256);
+  T = tilestrip(x, [8 8]);
+  idx = merge_indices(size(x), [8 8], [1 1]);
+  race('tilemerge 256×256, blocks 8×8, step 1', rounds, ...
+       {'tilemerge', @() tilemerge(T, [256 256], [8 8]); ...
+        'accumarray, indices made in the call', @() by_accumarray(T, size(x), [8 8], [1 1]); ...
+        'accumarray, indices made once', ...
+        @() reshape(accumarray(idx(:), T(:), [numel(x) 1]), size(x))});
+
+  % tileadd on the demo's shape: one grid column of 128 groups of 200
+  % filtered 5 x 5 patches in a 512 x 512 image, one weight per group, sums
+  % and weights; the packing of the groups included, as the demo does it.
+  groups = demo_column(512, 512, 5, 4, 15, 200, 256);
+  [B, r, c, w] = pack_blocks(groups, 5);
+  [at_idx, at_val, at_w] = pack_indices(groups, 5, 512);
+  race('tileadd 5×5, the demo''s shape: 128 groups of 200 blocks in 512×512', rounds, ...
+       {'tileadd, the demo''s code now', @() demo_tileadd(groups, 5, 512, 512); ...
+        'accumarray, the demo''s code before', @() demo_accumarray(groups, 5, 512, 512); ...
+        'tileadd call alone', @() tileadd(B, r, c, [512 512], w); ...
+        'accumarray calls alone', @() two_accumarrays(at_idx, at_val, at_w, 512 * 512)});
+end
+
+% The 1-based linear index of every element of every block of the grid
+% 0, step, 2 step, ... in an array of extents sz, one block a column.
+function idx = merge_indices(sz, b, step)
+  [i, j] = ndgrid(0:b(1) - 1, 0:b(2) - 1);
+  [gi, gj] = ndgrid(0:step(1):sz(1) - b(1), 0:step(2):sz(2) - b(2));
+  idx = 1 + i(:) + j(:) * sz(1) + (gi(:) + gj(:) * sz(1)).';
+end
+
+function S = by_accumarray(T, sz, b, step)
+  idx = merge_indices(sz, b, step);
+  S = reshape(accumarray(idx(:), T(:), [prod(sz) 1]), sz);
+end
+
+% One grid column of the demo: per group the window's origin, the 0-based
+% offsets of its patches in the window, their estimates (a patch a row) and
+% its weight.
+function groups = demo_column(H, W, p, step, R, N2, c)
+  rand('seed', 3);
+  grid_r = 0:step:H - p;
+  groups = struct('r0', {}, 'c0', {}, 'dr', {}, 'dc', {}, 'est', {}, 'w', {});
+  c0 = max(0, c - R);
+  c1 = min(W - p, c + R);
+  for ir = 1:numel(grid_r)
+    r0 = max(0, grid_r(ir) - R);
+    r1 = min(H - p, grid_r(ir) + R);
+    groups(ir).r0 = r0;
+    groups(ir).c0 = c0;
+    groups(ir).dr = floor((r1 - r0 + 1) * rand(N2, 1));
+    groups(ir).dc = floor((c1 - c0 + 1) * rand(N2, 1));
+    groups(ir).est = 255 * rand(N2, p * p);
+    groups(ir).w = 0.01 + rand();
+  end
+end
+
+% The demo's packing now: the patches as one stack, their places, weights.
+function [B, r, c, w] = pack_blocks(groups, p)
+  total = sum(arrayfun(@(g) numel(g.dr), groups));
+  B = zeros(p, p, total);
+  r = zeros(1, total);
+  c = zeros(1, total);
+  w = zeros(1, total);
+  m = 0;
+  for g = groups
+    n = numel(g.dr);
+    B(:, :, m + 1:m + n) = reshape(g.est.', p, p, n);
+    r(m + 1:m + n) = g.r0 + g.dr;
+    c(m + 1:m + n) = g.c0 + g.dc;
+    w(m + 1:m + n) = g.w;
+    m = m + n;
+  end
+end
+
+function [num, den] = demo_tileadd(groups, p, H, W)
+  [B, r, c, w] = pack_blocks(groups, p);
+  [num, den] = tileadd(B, r, c, [H W], w);
+end
+
+% The demo's packing before: index, value and weight arrays, a column per group.
+function [at_idx, at_val, at_w] = pack_indices(groups, p, H)
+  k = p * p;
+  N2 = max(arrayfun(@(g) numel(g.dr), groups));
+  offs = reshape((0:p - 1)' + (0:p - 1) * H, [], 1);
+  at_idx = zeros(k * N2, numel(groups));
+  at_val = zeros(k * N2, numel(groups));
+  at_w = zeros(k * N2, numel(groups));
+  for ir = 1:numel(groups)
+    g = groups(ir);
+    pos = (g.r0 + g.dr(:)) + (g.c0 + g.dc(:)) * H;
+    m = k * numel(g.dr);
+    at_idx(1:m, ir) = reshape(offs + pos.' + 1, [], 1);
+    at_val(1:m, ir) = g.w * reshape(g.est.', [], 1);
+    at_w(1:m, ir) = g.w;
+  end
+end
+
+function [num, den] = two_accumarrays(at_idx, at_val, at_w, cells)
+  used = at_idx > 0;
+  num = accumarray(at_idx(used), at_val(used), [cells, 1]);
+  den = accumarray(at_idx(used), at_w(used), [cells, 1]);
+end
+
+function [num, den] = demo_accumarray(groups, p, H, W)
+  [at_idx, at_val, at_w] = pack_indices(groups, p, H);
+  [num, den] = two_accumarrays(at_idx, at_val, at_w, H * W);
 end
 
 function [blocks, r, c] = by_conv2(ref, win, n2)
