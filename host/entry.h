@@ -81,6 +81,56 @@ inline Extents full_extents(const mxArray* a, int ndims, const char* too_large) 
   return {e[0], e[1], ndims == 3 ? e[2] : 1};
 }
 
+// Block and step sizes: a real full double row or column with `count` values,
+// one per axis of the array they apply to.
+inline void require_size_vector(const mxArray* a, int count, const char* message) {
+  if (!is_real_full_double(a) || mxGetNumberOfDimensions_700(a) > 2 ||
+      element_count(a) != static_cast<std::uint64_t>(count)) {
+    mexErrMsgTxt(message);
+  }
+}
+
+// One block or step value as an integer. Values below 1 are refused before the
+// 0.01 is added (0.999 does not count as 1); so are NaN, +Inf and values whose
+// sum has no 32-bit form.
+inline std::int32_t convert_size(double v, const char* message) {
+  if (!(v >= 1.0)) mexErrMsgTxt(message);
+  const double sum = v + 0.01;
+  if (!(sum < static_cast<double>(kExtentBound))) mexErrMsgTxt(message);
+  return static_cast<std::int32_t>(sum);
+}
+
+// All values of a size vector whose shape has been checked: two, or three
+// when three_d; the third axis is 1 otherwise.
+inline Extents read_sizes(const mxArray* a, bool three_d, const char* message) {
+  const double* v = mxGetPr(a);
+  Extents e;
+  e.h = convert_size(v[0], message);
+  e.w = convert_size(v[1], message);
+  e.d = three_d ? convert_size(v[2], message) : 1;
+  return e;
+}
+
+// An extent given as a double: a whole number in 0 .. 2^31 - 1 (NaN fails).
+inline bool is_extent_value(double v) {
+  return v >= 0.0 && v < static_cast<double>(kExtentBound) && v == std::floor(v);
+}
+
+// The extents of an array to create, given as a real full double row or
+// column of two values, or of three where three are allowed, each an extent
+// value; the third axis is 1 when two are given.
+inline Extents read_array_size(const mxArray* a, bool three_allowed) {
+  constexpr const char* kMessage = "Invalid array size.";
+  const std::uint64_t n = is_real_full_double(a) ? element_count(a) : 0;
+  if (mxGetNumberOfDimensions_700(a) > 2 || !(n == 2 || (three_allowed && n == 3)))
+    mexErrMsgTxt(kMessage);
+  const double* v = mxGetPr(a);
+  for (std::uint64_t k = 0; k < n; ++k)
+    if (!is_extent_value(v[k])) mexErrMsgTxt(kMessage);
+  return {static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1]),
+          n == 3 ? static_cast<std::int32_t>(v[2]) : 1};
+}
+
 // Values a count or a threshold can be read from: numeric, logical or char.
 // mxGetScalar of a cell, struct, function handle or object fails inside the
 // host, without the function's name.

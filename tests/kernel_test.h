@@ -28,6 +28,69 @@ inline std::vector<dispatch::Path> fast_paths() {
   return paths;
 }
 
+// Every path this process can run, the plain one first.
+inline std::vector<dispatch::Path> every_path() {
+  std::vector<dispatch::Path> paths = {dispatch::Path::plain};
+  for (dispatch::Path p : fast_paths()) paths.push_back(p);
+  return paths;
+}
+
+// A NaN of either sign, quiet or signalling, with its own payload (below
+// 2^51; a signalling NaN needs one that is not 0).
+inline double nan_bits(bool negative, bool signalling, std::uint64_t payload) {
+  const std::uint64_t b = (negative ? 0xFFF0000000000000u : 0x7FF0000000000000u) |
+                          (signalling ? 0 : 0x0008000000000000u) | payload;
+  double d;
+  std::memcpy(&d, &b, sizeof d);
+  return d;
+}
+
+// Random values of which about half are special: NaNs of both signs, quiet
+// and signalling, each with a payload of its own; signed zeros, infinities
+// (so that Inf - Inf and 0 * Inf occur), subnormals, 1e300; the rest small
+// integers and random values.
+inline Values nan_mix(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<int> pick(0, 15);
+  std::uniform_int_distribution<std::uint64_t> payload(1, (std::uint64_t{1} << 51) - 1);
+  std::uniform_real_distribution<double> value(-100.0, 100.0);
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  Values out(n);
+  for (double& x : out) {
+    switch (pick(rng)) {
+      case 0:
+      case 1:
+        x = nan_bits(pick(rng) < 8, false, payload(rng));
+        break;
+      case 2:
+      case 3:
+        x = nan_bits(pick(rng) < 8, true, payload(rng));
+        break;
+      case 4:
+        x = pick(rng) < 8 ? 0.0 : -0.0;
+        break;
+      case 5:
+      case 6:
+        x = pick(rng) < 8 ? kInf : -kInf;
+        break;
+      case 7:
+        x = (pick(rng) < 8 ? 1 : -1) * std::numeric_limits<double>::denorm_min() * pick(rng);
+        break;
+      case 8:
+        x = pick(rng) < 8 ? 1e300 : -1e300;
+        break;
+      case 9:
+      case 10:
+      case 11:
+        x = pick(rng) % 4;
+        break;
+      default:
+        x = value(rng);
+    }
+  }
+  return out;
+}
+
 enum class Data { random, ties, special };
 
 inline const char* name(Data d) {

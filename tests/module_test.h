@@ -50,6 +50,28 @@ inline std::string failure(const mexcall::Module& module, int nlhs,
   return r.error;
 }
 
+// A call that must fail with `message`, at exactly one check.
+struct ErrorCase {
+  const char* what;
+  int nlhs;
+  std::vector<const Array*> inputs;
+  std::string message;
+};
+
+// Each case fails with its message and leaves nothing behind. The cases of
+// a table that also fail later checks show the order of the checks.
+inline void expect_errors(const mexcall::Module& module, const std::vector<ErrorCase>& cases) {
+  for (const ErrorCase& c : cases) {
+    std::vector<const mxArray*> inputs;
+    for (const Array* a : c.inputs) inputs.push_back(a->get());
+    const mexcall::Result r = module.call(c.nlhs, inputs);
+    EXPECT_FALSE(r.ok) << c.what;
+    EXPECT_EQ(r.error, c.message) << c.what;
+    EXPECT_EQ(r.created, 0u) << c.what;
+    EXPECT_FALSE(r.wrote_past_slots) << c.what;
+  }
+}
+
 // A successful call that creates `created` arrays stores the first `stored`
 // of them into the slots the host provides (at least one, also for nlhs = 0),
 // nothing past those slots; the host reclaims the rest.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -76,6 +77,80 @@ inline std::uint32_t distance_bits(float d) {
   std::uint32_t b;
   std::memcpy(&b, &d, sizeof b);
   return b;
+}
+
+// The result of an addition or a product whose operands are taken in the
+// order (a, b), NaN included: the first NaN operand with its quiet bit set,
+// else the IEEE result, and where that is NaN (Inf - Inf, 0 * Inf) the NaN
+// whose bits are FFF8000000000000. The operands are tested first, so the
+// hardware's own NaN never counts.
+inline double with_nan_rule(double a, double b, double result) {
+  const auto quiet = [](double x) {
+    std::uint64_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    bits |= 0x0008000000000000u;
+    std::memcpy(&x, &bits, sizeof x);
+    return x;
+  };
+  if (std::isnan(a)) return quiet(a);
+  if (std::isnan(b)) return quiet(b);
+  if (std::isnan(result)) {
+    const std::uint64_t bits = 0xFFF8000000000000u;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+  }
+  return result;
+}
+inline double add(double s, double v) {
+  return with_nan_rule(s, v, s + v);
+}
+inline double multiply(double w, double b) {
+  return with_nan_rule(w, b, w * b);
+}
+
+// tilemerge: every column of T, in order, added back into S (h_s x w_s x d_s,
+// given at +0.0) at its block of the grid 0, step, 2*step, ... found by
+// stepping; one element at a time, slice by slice, column by column, row by
+// row of the block. C (when not null, given at +0.0) counts the blocks.
+inline void grid_merge(const double* T, int h_s, int w_s, int d_s, int h_blk, int w_blk, int d_blk,
+                       int h_step, int w_step, int d_step, double* S, double* C) {
+  std::size_t t = 0;
+  for (std::int64_t z = 0; z + d_blk <= d_s; z += d_step)
+    for (std::int64_t j = 0; j + w_blk <= w_s; j += w_step)
+      for (std::int64_t i = 0; i + h_blk <= h_s; i += h_step)
+        for (std::int64_t k = 0; k < d_blk; ++k)
+          for (std::int64_t l = 0; l < w_blk; ++l)
+            for (std::int64_t r = 0; r < h_blk; ++r) {
+              const std::int64_t p = (i + r) + (j + l) * h_s + (z + k) * h_s * w_s;
+              S[p] = add(S[p], T[t++]);
+              if (C != nullptr) C[p] = add(C[p], 1.0);
+            }
+}
+
+// tileadd: block k of B (h_blk x w_blk x n) added into S (h_s rows, given at
+// +0.0) at 0-based row r[k], column c[k], for k in order, column by column,
+// row by row; weighted by weights[0] (n_weights 1) or weights[k] (n_weights
+// n), or not at all (n_weights 0). C (when not null) gains 1 or the weight.
+inline void position_add(const double* B, int h_blk, int w_blk, int n, const double* r,
+                         const double* c, const double* weights, int n_weights, int h_s, double* S,
+                         double* C) {
+  for (int k = 0; k < n; ++k)
+    for (int l = 0; l < w_blk; ++l)
+      for (int q = 0; q < h_blk; ++q) {
+        const std::int64_t p =
+            (static_cast<std::int64_t>(r[k]) + q) + (static_cast<std::int64_t>(c[k]) + l) * h_s;
+        const double b = B[q + l * static_cast<std::int64_t>(h_blk) +
+                           k * static_cast<std::int64_t>(h_blk) * w_blk];
+        if (n_weights == 0) {
+          S[p] = add(S[p], b);
+          if (C != nullptr) C[p] = add(C[p], 1.0);
+        } else {
+          const double w = weights[n_weights == 1 ? 0 : k];
+          S[p] = add(S[p], multiply(w, b));
+          if (C != nullptr) C[p] = add(C[p], w);
+        }
+      }
 }
 
 }  // namespace reference

@@ -17,11 +17,14 @@ endfunction()
 patchmex_add_kernel_test(simscan_kernel_test simscan RANKING)
 patchmex_add_kernel_test(stackrank_kernel_test stackrank RANKING)
 patchmex_add_kernel_test(vecshift_kernel_test vecshift)
+patchmex_add_kernel_test(tilemerge_kernel_test tilemerge)
+patchmex_add_kernel_test(tileadd_kernel_test tileadd)
 
 # The same tests on the plain path (Linux; Wine runs each executable once).
 if(NOT CMAKE_CROSSCOMPILING)
-  foreach(exe simscan_test stackrank_test vecshift_test simscan_kernel_test stackrank_kernel_test
-              vecshift_kernel_test)
+  foreach(exe simscan_test stackrank_test vecshift_test tilemerge_test tileadd_test
+              simscan_kernel_test stackrank_kernel_test vecshift_kernel_test tilemerge_kernel_test
+              tileadd_kernel_test)
     patchmex_discover(${exe} PREFIX plain. ENVIRONMENT PATCHMEX_FORCE_SCALAR=1)
   endforeach()
 endif()

@@ -33,13 +33,6 @@ std::string shape_name(const ::testing::TestParamInfo<Shape>& p) {
   return std::to_string(p.param.m) + "x" + std::to_string(p.param.n);
 }
 
-// Every path this process can run, the plain one first.
-std::vector<dispatch::Path> every_path() {
-  std::vector<dispatch::Path> paths = {dispatch::Path::plain};
-  for (dispatch::Path p : kerneltest::fast_paths()) paths.push_back(p);
-  return paths;
-}
-
 class VecshiftKernel : public ::testing::TestWithParam<Shape> {
  protected:
   void TearDown() override { vecshift::add_path = dispatch::chosen(); }
@@ -56,7 +49,7 @@ TEST_P(VecshiftKernel, BothNaNKeepsTheNaNOfX) {
     v[static_cast<std::size_t>(j)] = nan_with(0x9000 + static_cast<unsigned>(j));
   std::vector<double> finite(count, 2.5), want(count);
   for (std::size_t k = 0; k < count; ++k) want[k] = v[k / static_cast<std::size_t>(m)];
-  for (dispatch::Path p : every_path()) {
+  for (dispatch::Path p : kerneltest::every_path()) {
     vecshift::add_path = p;
     vecshift::column_offset(x.data(), m, n, v.data(), out.data());
     EXPECT_EQ(kerneltest::bits(out), kerneltest::bits(x)) << dispatch::name(p);
@@ -79,7 +72,7 @@ TEST_P(VecshiftKernel, EverySumAsWritten) {
     const double a = x[k], b = v[k / static_cast<std::size_t>(m)];
     want[k] = std::isnan(a) ? a : a + b;
   }
-  for (dispatch::Path p : every_path()) {
+  for (dispatch::Path p : kerneltest::every_path()) {
     vecshift::add_path = p;
     vecshift::column_offset(x.data(), m, n, v.data(), out.data());
     EXPECT_EQ(kerneltest::bits(out), kerneltest::bits(want)) << dispatch::name(p);

@@ -207,13 +207,6 @@ TEST(Vecshift, DimensionsOfVAreNotExamined) {
   EXPECT_EQ(failure(1, {&xa, &col3d}), kBadV);
 }
 
-struct ErrorCase {
-  const char* what;
-  int nlhs;
-  std::vector<const Array*> inputs;
-  const std::string& message;
-};
-
 // Every message, and which one wins when several checks would fail: inputs
 // count, then outputs, then X, then V, then the lengths.
 TEST(VecshiftErrors, EveryMessageInItsOrder) {
@@ -235,43 +228,35 @@ TEST(VecshiftErrors, EveryMessageInItsOrder) {
   const Array empty_v = Array::matrix(0, 0, {});
   const Array v2 = Array::row({1, 2}), col_v2 = column({1, 2}), v4col = column({1, 2, 3, 4});
 
-  const ErrorCase cases[] = {
-      {"no inputs", 1, {}, kTwoInputs},
-      {"one input", 1, {&x}, kTwoInputs},
-      {"three inputs", 1, {&x, &v, &v}, kTwoInputs},
-      {"one input, two outputs", 2, {&x}, kTwoInputs},
-      {"three bad inputs, three outputs", 3, {&single_x, &v2x3, &v2x3}, kTwoInputs},
-      {"two outputs", 2, {&x, &v}, kTooManyOutputs},
-      {"two outputs, bad X", 2, {&complex_x, &v}, kTooManyOutputs},
-      {"complex X", 1, {&complex_x, &v}, kBadX},
-      {"single X", 1, {&single_x, &v}, kBadX},
-      {"int32 X", 1, {&int_x, &v}, kBadX},
-      {"logical X", 1, {&logical_x, &v}, kBadX},
-      {"char X", 1, {&char_x, &v}, kBadX},
-      {"3-D X", 1, {&cube_x, &v4}, kBadX},
-      {"sparse X", 1, {&sparse_x, &v}, kBadX},
-      {"bad X, bad V", 1, {&single_x, &v2x3}, kBadX},
-      {"sparse X, sparse V", 0, {&sparse_x, &sparse_v}, kBadX},
-      {"2x3 V, X of 6 columns", 1, {&x6, &v2x3}, kBadV},
-      {"2x3 V, X of 3 columns", 1, {&x, &v2x3}, kBadV},
-      {"complex V", 1, {&x, &complex_v}, kBadV},
-      {"single V", 1, {&x, &single_v}, kBadV},
-      {"sparse V", 1, {&x, &sparse_v}, kBadV},
-      {"0x0 V", 1, {&x, &empty_v}, kBadV},
-      {"row V of n - 1", 1, {&x, &v2}, kMismatch},
-      {"column V of n - 1", 1, {&x, &col_v2}, kMismatch},
-      {"row V of n + 1", 1, {&x, &v4}, kMismatch},
-      {"column V of n + 1", 0, {&x, &v4col}, kMismatch},
-  };
-  for (const ErrorCase& c : cases) {
-    std::vector<const mxArray*> inputs;
-    for (const Array* a : c.inputs) inputs.push_back(a->get());
-    const mexcall::Result r = vecshift().call(c.nlhs, inputs);
-    EXPECT_FALSE(r.ok) << c.what;
-    EXPECT_EQ(r.error, c.message) << c.what;
-    EXPECT_EQ(r.created, 0u) << c.what;
-    EXPECT_FALSE(r.wrote_past_slots) << c.what;
-  }
+  expect_errors(vecshift(),
+                {
+                    {"no inputs", 1, {}, kTwoInputs},
+                    {"one input", 1, {&x}, kTwoInputs},
+                    {"three inputs", 1, {&x, &v, &v}, kTwoInputs},
+                    {"one input, two outputs", 2, {&x}, kTwoInputs},
+                    {"three bad inputs, three outputs", 3, {&single_x, &v2x3, &v2x3}, kTwoInputs},
+                    {"two outputs", 2, {&x, &v}, kTooManyOutputs},
+                    {"two outputs, bad X", 2, {&complex_x, &v}, kTooManyOutputs},
+                    {"complex X", 1, {&complex_x, &v}, kBadX},
+                    {"single X", 1, {&single_x, &v}, kBadX},
+                    {"int32 X", 1, {&int_x, &v}, kBadX},
+                    {"logical X", 1, {&logical_x, &v}, kBadX},
+                    {"char X", 1, {&char_x, &v}, kBadX},
+                    {"3-D X", 1, {&cube_x, &v4}, kBadX},
+                    {"sparse X", 1, {&sparse_x, &v}, kBadX},
+                    {"bad X, bad V", 1, {&single_x, &v2x3}, kBadX},
+                    {"sparse X, sparse V", 0, {&sparse_x, &sparse_v}, kBadX},
+                    {"2x3 V, X of 6 columns", 1, {&x6, &v2x3}, kBadV},
+                    {"2x3 V, X of 3 columns", 1, {&x, &v2x3}, kBadV},
+                    {"complex V", 1, {&x, &complex_v}, kBadV},
+                    {"single V", 1, {&x, &single_v}, kBadV},
+                    {"sparse V", 1, {&x, &sparse_v}, kBadV},
+                    {"0x0 V", 1, {&x, &empty_v}, kBadV},
+                    {"row V of n - 1", 1, {&x, &v2}, kMismatch},
+                    {"column V of n - 1", 1, {&x, &col_v2}, kMismatch},
+                    {"row V of n + 1", 1, {&x, &v4}, kMismatch},
+                    {"column V of n + 1", 0, {&x, &v4col}, kMismatch},
+                });
 }
 
 // Arrays of 2^31 elements or extents; the stand-in maps them without using

@@ -10,14 +10,7 @@
 
 namespace tilestrip {
 
-namespace {
-
-// Within the preconditions a count is at most its extent, so it fits.
-std::int32_t narrow_count(std::int32_t x, std::int32_t blk, std::int32_t step) {
-  return static_cast<std::int32_t>(grid_count(x, blk, step));
-}
-
-}  // namespace
+using grid::narrow_count;
 
 Grid block_grid(std::int32_t h_x, std::int32_t w_x, std::int32_t d_x, std::int32_t h_blk,
                 std::int32_t w_blk, std::int32_t d_blk, std::int32_t h_step, std::int32_t w_step,
@@ -75,35 +68,6 @@ constexpr const char* kBadX = "X should be a 2-D or 3-D double matrix.";
 constexpr const char* kBadBlockSize = "Invalid block size.";
 constexpr const char* kBadStepSize = "Invalid step size.";
 
-// blocksize and stepsize: a real full double row or column with one value per
-// dimension of X.
-void require_size_vector(const mxArray* a, int x_dims, const char* message) {
-  if (!entry::is_real_full_double(a) || mxGetNumberOfDimensions_700(a) > 2 ||
-      entry::element_count(a) != static_cast<std::uint64_t>(x_dims)) {
-    mexErrMsgTxt(message);
-  }
-}
-
-// One block or step value as an integer. Values below 1 are refused before the
-// 0.01 is added (0.999 does not count as 1); so are NaN, +Inf and values whose
-// sum has no 32-bit form.
-std::int32_t convert_size(double v, const char* message) {
-  if (!(v >= 1.0)) mexErrMsgTxt(message);
-  const double sum = v + 0.01;
-  if (!(sum < static_cast<double>(entry::kExtentBound))) mexErrMsgTxt(message);
-  return static_cast<std::int32_t>(sum);
-}
-
-// All values of blocksize or stepsize, whose shape has been checked.
-entry::Extents read_sizes(const mxArray* a, bool three_d, const char* message) {
-  const double* v = mxGetPr(a);
-  entry::Extents e;
-  e.h = convert_size(v[0], message);
-  e.w = convert_size(v[1], message);
-  e.d = three_d ? convert_size(v[2], message) : 1;
-  return e;
-}
-
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -117,12 +81,12 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
   const bool has_step = nrhs == 3;
 
   // Kinds and shapes of every argument before any value.
-  require_size_vector(prhs[kBlockSize], x_dims, kBadBlockSize);
-  if (has_step) require_size_vector(prhs[kStepSize], x_dims, kBadStepSize);
+  entry::require_size_vector(prhs[kBlockSize], x_dims, kBadBlockSize);
+  if (has_step) entry::require_size_vector(prhs[kStepSize], x_dims, kBadStepSize);
 
-  const entry::Extents blk = read_sizes(prhs[kBlockSize], three_d, kBadBlockSize);
-  const entry::Extents step =
-      has_step ? read_sizes(prhs[kStepSize], three_d, kBadStepSize) : entry::Extents{1, 1, 1};
+  const entry::Extents blk = entry::read_sizes(prhs[kBlockSize], three_d, kBadBlockSize);
+  const entry::Extents step = has_step ? entry::read_sizes(prhs[kStepSize], three_d, kBadStepSize)
+                                       : entry::Extents{1, 1, 1};
 
   // The kernel takes X's extents in 32 bits (its offsets are 64-bit).
   const entry::Extents ext = entry::full_extents(x, three_d ? 3 : 2, "X is too large.");
@@ -131,9 +95,9 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
   // The output's extents are 32-bit: test them before the kernel narrows them.
   // Every block extent and grid count is at most X's extent along its axis.
   if (!entry::product_fits(blk.h, blk.w, blk.d) ||
-      !entry::product_fits(tilestrip::grid_count(ext.h, blk.h, step.h),
-                           tilestrip::grid_count(ext.w, blk.w, step.w),
-                           tilestrip::grid_count(ext.d, blk.d, step.d)))
+      !entry::product_fits(grid::grid_count(ext.h, blk.h, step.h),
+                           grid::grid_count(ext.w, blk.w, step.w),
+                           grid::grid_count(ext.d, blk.d, step.d)))
     mexErrMsgTxt("Output too large.");
 
   const tilestrip::Grid g =

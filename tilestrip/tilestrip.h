@@ -5,14 +5,9 @@
 
 #include <cstdint>
 
-namespace tilestrip {
+#include "grid/grid.h"
 
-// Number of grid values 0, step, 2*step, ... that do not exceed x - blk. In 64
-// bits, so that the entry can test products of counts before they are narrowed.
-// Preconditions: 0 <= blk <= x, step >= 1; the count is then at most x.
-constexpr std::int64_t grid_count(std::int32_t x, std::int32_t blk, std::int32_t step) {
-  return (std::int64_t{x} - blk) / step + 1;
-}
+namespace tilestrip {
 
 struct Grid {
   std::int32_t h_grid, w_grid, d_grid;  // grid values along rows, columns, slices
