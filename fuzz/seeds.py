@@ -261,6 +261,10 @@ KNOWN = {
     'vecshift': {
         'v_wide_empty': call(1, array([3, 0]), array([1, 2**31, 0])),
     },
+    'tileadd': {
+        'blockless_null_base': call(2, array([0, 0, 2]), array([1, 2], [3, 0]),
+                                    array([1, 2], [0, 0]), array([1, 2], [3, 0])),
+    },
 }
 
 here = os.path.dirname(os.path.abspath(__file__))

@@ -14,9 +14,10 @@ using fuzz::Verdict;
 
 constexpr int kB = 0, kRows = 1, kCols = 2, kSize = 3, kWeights = 4;
 
-// Real, full, at full width, with this many elements, of any shape.
+// Real and full with this many elements, of any shape: judged by the
+// full-width counts alone, so a wide array without elements holds none.
 bool holds(const Call& c, int i, std::uint64_t n) {
-  return c.real_full_double(i) && !c.wide(i) && c.elements(i) == n;
+  return c.real_full_double(i) && c.elements(i) == n;
 }
 
 bool whole(double v) {
@@ -27,8 +28,8 @@ Verdict oracle(const Call& c) {
   Verdict v;
   if (c.nrhs != 4 && c.nrhs != 5) return v;
   if (c.nlhs > 2) return v;
-  for (int i = 0; i < c.nrhs; ++i)
-    if (c.wide(i)) v.findings.push_back(Finding::Wide);
+  // B is taken at full width: a wide extent is refused, never cut.
+  if (c.wide(kB)) v.findings.push_back(Finding::Wide);
   if (!c.real_full_double(kB) || c.ndims(kB) > 3 || c.wide(kB)) return v;
   const std::vector<std::size_t> b = c.dims(kB);
   const std::int64_t h_blk = static_cast<std::int64_t>(b[0]);
@@ -42,9 +43,8 @@ Verdict oracle(const Call& c) {
   const bool weighted = c.nrhs == 5;
   std::uint64_t weights = 0;
   if (weighted) {
-    if (!c.real_full_double(kWeights) || c.wide(kWeights)) return v;
     weights = c.elements(kWeights);
-    if (weights != 1 && weights != static_cast<std::uint64_t>(n)) return v;
+    if (!holds(c, kWeights, 1) && !holds(c, kWeights, static_cast<std::uint64_t>(n))) return v;
   }
   // Every block is checked before anything is created.
   if (static_cast<std::uint64_t>(n) > fuzz::kMaxWork) {

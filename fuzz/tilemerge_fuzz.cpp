@@ -30,9 +30,9 @@ Verdict oracle(const Call& c) {
   const Extents s{e[0], e[1], e[2]};
   // Block and step sizes as tilestrip reads them, one value per element of sz.
   const bool has_step = c.nrhs == 4;
-  const std::uint64_t count = static_cast<std::uint64_t>(axes);
-  if (!fuzz::size_vector(c, kBlockSize, count)) return v;
-  if (has_step && !fuzz::size_vector(c, kStepSize, count)) return v;
+  const std::uint64_t values = static_cast<std::uint64_t>(axes);
+  if (!fuzz::size_vector(c, kBlockSize, values)) return v;
+  if (has_step && !fuzz::size_vector(c, kStepSize, values)) return v;
   std::int64_t b[3], st[3] = {1, 1, 1};
   if (!fuzz::size_values(c, kBlockSize, axes, b)) return v;
   if (has_step && !fuzz::size_values(c, kStepSize, axes, st)) return v;

@@ -217,12 +217,14 @@ Array size_row(Draw& g, const Dims& extents) {
 // more; sizes, blocks and steps now and then invalid.
 Call tilemerge_call(Draw& g) {
   const std::size_t axes = g.one_in(3) ? 3 : 2;
+  const bool has_step = !g.one_in(3);
   Dims size, blk, step;
   std::size_t rows = 1, cols = 1;
   for (std::size_t a = 0; a < axes; ++a) {
-    size.push_back(a == 2 ? 1 + g.below(3) : g.below(10));
     blk.push_back(1 + g.below(4));
-    step.push_back(1 + g.below(3));
+    // Now and then smaller than the block.
+    size.push_back(g.one_in(12) ? g.below(blk[a]) : blk[a] + g.below(a == 2 ? 3 : 9));
+    step.push_back(has_step ? 1 + g.below(3) : 1);
     rows *= blk[a];
     cols *= size[a] >= blk[a] ? (size[a] - blk[a]) / step[a] + 1 : 1;
   }
@@ -231,7 +233,7 @@ Call tilemerge_call(Draw& g) {
   c.inputs.push_back(g.one_in(40) ? g.array({rows, cols, 2}) : g.array_or_odd({rows, cols}));
   c.inputs.push_back(size_row(g, size));
   c.inputs.push_back(size_row(g, blk));
-  if (!g.one_in(3)) c.inputs.push_back(size_row(g, step));
+  if (has_step) c.inputs.push_back(size_row(g, step));
   return c;
 }
 
@@ -239,7 +241,7 @@ Call tilemerge_call(Draw& g) {
 // fits, from a small range so that positions repeat; now and then one that
 // does not fit or is no whole number.
 double offset(Draw& g, std::size_t s, std::size_t blk) {
-  if (g.one_in(60)) return g.count(s);
+  if (g.one_in(150)) return g.count(s);
   return static_cast<double>(g.below(s >= blk ? s - blk + 1 : 1));
 }
 
@@ -261,7 +263,9 @@ Array offsets(Draw& g, std::size_t n, std::size_t s, std::size_t blk) {
 
 Call tileadd_call(Draw& g) {
   const std::size_t h = g.below(5), w = g.below(5), n = g.below(12);
-  const Dims size = {g.below(14), g.below(14)};
+  // Now and then too small for the blocks.
+  const Dims size = {g.one_in(15) ? g.below(14) : h + g.below(10),
+                     g.one_in(15) ? g.below(14) : w + g.below(10)};
   Call c{g.one_in(20) ? 3 : static_cast<int>(g.below(3)), {}};
   c.inputs.push_back(g.array_or_odd(n == 1 && g.below(2) == 0 ? Dims{h, w} : Dims{h, w, n}));
   c.inputs.push_back(offsets(g, n, size[0], h));
