@@ -97,54 +97,82 @@ struct Plain {
 #ifdef PATCHMEX_AVX2_PATH
 PATCHMEX_AVX2_BEGIN
 
-// Four elements of a run at once, the rest of the run as the plain path does.
-// The elements of one run are distinct elements of the array, so this gives
-// the plain path's bits; runs and blocks still go in their order.
+// Four elements of a run at once, eight where the run has them, the rest as
+// the plain path does. The elements of one run are distinct elements of the
+// array, so this gives the plain path's bits; runs and blocks still go in
+// their order. A NaN in a product makes the sum NaN, so one test of the sums
+// of eight elements finds every lane to fix.
 struct Avx2 {
-  // The lanes of r that are NaN replaced as nan_of(a, b) does.
+  static __m256d unordered(__m256d r) { return _mm256_cmp_pd(r, r, _CMP_UNORD_Q); }
+
+  // The NaN lanes of r = a op b replaced as nan_of(a, b) does.
   static __m256d fixed(__m256d a, __m256d b, __m256d r) {
-    const __m256d nan_r = _mm256_cmp_pd(r, r, _CMP_UNORD_Q);
+    const __m256d nan_r = unordered(r);
     if (_mm256_testz_pd(nan_r, nan_r)) return r;
     const __m256d quiet =
         _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(kQuietBit)));
     const __m256d dflt =
         _mm256_castsi256_pd(_mm256_set1_epi64x(static_cast<long long>(kDefaultNaN)));
     r = _mm256_blendv_pd(r, dflt, nan_r);
-    r = _mm256_blendv_pd(r, _mm256_or_pd(b, quiet), _mm256_cmp_pd(b, b, _CMP_UNORD_Q));
-    return _mm256_blendv_pd(r, _mm256_or_pd(a, quiet), _mm256_cmp_pd(a, a, _CMP_UNORD_Q));
+    r = _mm256_blendv_pd(r, _mm256_or_pd(b, quiet), unordered(b));
+    return _mm256_blendv_pd(r, _mm256_or_pd(a, quiet), unordered(a));
   }
-  static __m256d sum(__m256d a, __m256d b) { return fixed(a, b, _mm256_add_pd(a, b)); }
-  static __m256d product(__m256d w, __m256d b) { return fixed(w, b, _mm256_mul_pd(w, b)); }
+
+  // s[0 .. 4n-1] <- s + b for n = 1 or 2 groups of four, where weighted,
+  // s + w * b: each group's operands loaded, the sums tested at once.
+  template <int N>
+  static void put(double* s, const double* v, const __m256d* w) {
+    __m256d a[N], b[N], r[N];
+    __m256d nan = _mm256_setzero_pd();
+    for (int g = 0; g < N; ++g) {
+      a[g] = _mm256_loadu_pd(s + 4 * g);
+      b[g] = _mm256_loadu_pd(v + 4 * g);
+      r[g] = _mm256_add_pd(a[g], w != nullptr ? _mm256_mul_pd(*w, b[g]) : b[g]);
+      nan = _mm256_or_pd(nan, unordered(r[g]));
+    }
+    if (!_mm256_testz_pd(nan, nan)) {
+      for (int g = 0; g < N; ++g) {
+        const __m256d added = w != nullptr ? fixed(*w, b[g], _mm256_mul_pd(*w, b[g])) : b[g];
+        r[g] = fixed(a[g], added, _mm256_add_pd(a[g], added));
+      }
+    }
+    for (int g = 0; g < N; ++g) _mm256_storeu_pd(s + 4 * g, r[g]);
+  }
+
+  // One run of h elements: s <- s + v (w null) or s + w * v, in order.
+  static void add_run(double* s, const double* v, std::int32_t h, const __m256d* w) {
+    std::int32_t r = 0;
+    for (; r <= h - 8; r += 8) put<2>(s + r, v + r, w);
+    if (r <= h - 4) {
+      put<1>(s + r, v + r, w);
+      r += 4;
+    }
+    for (; r < h; ++r)
+      s[r] = accumulate::sum(s[r],
+                             w != nullptr ? accumulate::product(_mm256_cvtsd_f64(*w), v[r]) : v[r]);
+  }
 
   static void add(const Box& box, const double* v) {
     for (std::int32_t k = 0; k < box.d; ++k)
-      for (std::int32_t l = 0; l < box.w; ++l, v += box.h) {
-        double* s = box.run(l, k);
-        std::int32_t r = 0;
-        for (; r <= box.h - 4; r += 4)
-          _mm256_storeu_pd(s + r, sum(_mm256_loadu_pd(s + r), _mm256_loadu_pd(v + r)));
-        for (; r < box.h; ++r) s[r] = accumulate::sum(s[r], v[r]);
-      }
+      for (std::int32_t l = 0; l < box.w; ++l, v += box.h)
+        add_run(box.run(l, k), v, box.h, nullptr);
   }
 
   static void add_weighted(const Box& box, double weight, const double* v) {
-    const __m256d w4 = _mm256_set1_pd(weight);
-    for (std::int32_t l = 0; l < box.w; ++l, v += box.h) {
-      double* s = box.run(l, 0);
-      std::int32_t r = 0;
-      for (; r <= box.h - 4; r += 4)
-        _mm256_storeu_pd(s + r, sum(_mm256_loadu_pd(s + r), product(w4, _mm256_loadu_pd(v + r))));
-      for (; r < box.h; ++r) s[r] = accumulate::sum(s[r], accumulate::product(weight, v[r]));
-    }
+    const __m256d w = _mm256_set1_pd(weight);
+    for (std::int32_t l = 0; l < box.w; ++l, v += box.h) add_run(box.run(l, 0), v, box.h, &w);
   }
 
+  // The value as the added operand of every element: a run of it.
   static void add_value(const Box& box, double value) {
     const __m256d v4 = _mm256_set1_pd(value);
     for (std::int32_t k = 0; k < box.d; ++k)
       for (std::int32_t l = 0; l < box.w; ++l) {
         double* s = box.run(l, k);
         std::int32_t r = 0;
-        for (; r <= box.h - 4; r += 4) _mm256_storeu_pd(s + r, sum(_mm256_loadu_pd(s + r), v4));
+        for (; r <= box.h - 4; r += 4)
+          _mm256_storeu_pd(
+              s + r, fixed(_mm256_loadu_pd(s + r), v4, _mm256_add_pd(_mm256_loadu_pd(s + r), v4)));
         for (; r < box.h; ++r) s[r] = accumulate::sum(s[r], value);
       }
   }

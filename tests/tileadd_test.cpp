@@ -325,12 +325,13 @@ TEST_P(TileaddHuge, OffsetsPast32Bits) {
   const Array sz = Array::row({65537, 32769}), w = Array::scalar(2);
   const mexcall::Result res = tileadd().call(2, {&b, &r, &c, &sz, &w});
   ASSERT_TRUE(res.ok) << res.error;
-  const std::size_t far = std::size_t{32768} * 65537 + 65535;
+  const std::size_t far_element = std::size_t{32768} * 65537 + 65535;
   const double* s = mxGetPr(res.outputs[0].get());
   const double* cover = mxGetPr(res.outputs[1].get());
-  EXPECT_EQ((Values{s[0], s[1], s[far], s[far + 1]}), (Values{2, 4, 6, 8}));
-  EXPECT_EQ((Values{cover[0], cover[1], cover[far], cover[far + 1]}), (Values{2, 2, 2, 2}));
-  EXPECT_EQ((Values{s[2], s[far - 1]}), (Values{0, 0}));
+  EXPECT_EQ((Values{s[0], s[1], s[far_element], s[far_element + 1]}), (Values{2, 4, 6, 8}));
+  EXPECT_EQ((Values{cover[0], cover[1], cover[far_element], cover[far_element + 1]}),
+            (Values{2, 2, 2, 2}));
+  EXPECT_EQ((Values{s[2], s[far_element - 1]}), (Values{0, 0}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, TileaddHuge, both_hosts(), HostName());

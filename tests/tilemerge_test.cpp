@@ -351,12 +351,12 @@ TEST_P(TilemergeHuge, OffsetsPast32Bits) {
   const Array step = Array::row({65537, 32768});
   const mexcall::Result r = tilemerge().call(2, {&t, &sz, &blk, &step});
   ASSERT_TRUE(r.ok) << r.error;
-  const std::size_t far = std::size_t{32768} * 65537;
+  const std::size_t far_column = std::size_t{32768} * 65537;
   for (int k = 0; k < 2; ++k) {
     const double* s = mxGetPr(r.outputs[k].get());
     const Values want = k == 0 ? Values{1, 2, 3, 4} : Values{1, 1, 1, 1};
-    EXPECT_EQ((Values{s[0], s[1], s[far], s[far + 1]}), want) << k;
-    EXPECT_EQ((Values{s[2], s[far - 1], s[far + 2]}), (Values{0, 0, 0})) << k;
+    EXPECT_EQ((Values{s[0], s[1], s[far_column], s[far_column + 1]}), want) << k;
+    EXPECT_EQ((Values{s[2], s[far_column - 1], s[far_column + 2]}), (Values{0, 0, 0})) << k;
   }
 }
 

@@ -1,6 +1,7 @@
 // [S, C] = tilemerge(T, sz, blocksize [, stepsize])
 #include "tilemerge/tilemerge.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -24,7 +25,7 @@ namespace {
 template <class Blocks>
 void merge(const double* T, std::int32_t h_s, std::int32_t w_s, std::int32_t d_s,
            std::int32_t h_blk, std::int32_t w_blk, std::int32_t d_blk, std::int32_t h_step,
-           std::int32_t w_step, std::int32_t d_step, double* S, double* C) {
+           std::int32_t w_step, std::int32_t d_step, double* S) {
   const std::int32_t h_grid = grid::narrow_count(h_s, h_blk, h_step);
   const std::int32_t w_grid = grid::narrow_count(w_s, w_blk, w_step);
   const std::int32_t d_grid = grid::narrow_count(d_s, d_blk, d_step);
@@ -38,10 +39,43 @@ void merge(const double* T, std::int32_t h_s, std::int32_t w_s, std::int32_t d_s
       for (std::int32_t gi = 0; gi < h_grid; ++gi, T += block) {
         const std::ptrdiff_t at = at_j + std::ptrdiff_t{gi} * h_step;
         Blocks::add({S + at, column, slice, h_blk, w_blk, d_blk}, T);
-        if (C != nullptr) Blocks::add_value({C + at, column, slice, h_blk, w_blk, d_blk}, 1.0);
       }
     }
   }
+}
+
+// The number of grid values g (of `count`, `step` apart) with g <= x < g + blk.
+std::int64_t covering(std::int64_t x, std::int32_t blk, std::int32_t step, std::int32_t count) {
+  const std::int64_t first = x - blk + 1;  // the lowest g that reaches x
+  const std::int64_t lo = first <= 0 ? 0 : (first + step - 1) / step;
+  const std::int64_t hi = std::min<std::int64_t>(count - 1, x / step);
+  return hi < lo ? 0 : hi - lo + 1;
+}
+
+// C(i, j, z) counts the blocks that cover (i, j, z): the product of the
+// counts along each axis, an integer below 2^31 (there are fewer blocks), so
+// every product is exact and C has the bits that adding 1 for every covering
+// block from +0 gives. The row counts are kept in C's first column, which is
+// scaled last, so nothing is allocated.
+void coverage(std::int32_t h_s, std::int32_t w_s, std::int32_t d_s, std::int32_t h_blk,
+              std::int32_t w_blk, std::int32_t d_blk, std::int32_t h_step, std::int32_t w_step,
+              std::int32_t d_step, double* C) {
+  const std::int32_t h_grid = grid::narrow_count(h_s, h_blk, h_step);
+  const std::int32_t w_grid = grid::narrow_count(w_s, w_blk, w_step);
+  const std::int32_t d_grid = grid::narrow_count(d_s, d_blk, d_step);
+  for (std::int32_t i = 0; i < h_s; ++i)
+    C[i] = static_cast<double>(covering(i, h_blk, h_step, h_grid));
+  const std::ptrdiff_t column = h_s;
+  const auto scale = [&](std::int32_t j, std::int32_t z) {
+    return static_cast<double>(covering(j, w_blk, w_step, w_grid) *
+                               covering(z, d_blk, d_step, d_grid));
+  };
+  for (std::int32_t z = d_s - 1; z >= 0; --z)
+    for (std::int32_t j = w_s - 1; j >= 0; --j) {
+      const double f = scale(j, z);
+      double* c = C + (std::ptrdiff_t{z} * w_s + j) * column;
+      for (std::int32_t i = 0; i < h_s; ++i) c[i] = C[i] * f;
+    }
 }
 
 }  // namespace
@@ -52,10 +86,11 @@ void grid_merge(const double* T, std::int32_t h_s, std::int32_t w_s, std::int32_
 #ifdef PATCHMEX_AVX2_PATH
   // Runs shorter than a register gain nothing from it.
   if (merge_path == dispatch::Path::avx2 && h_blk >= 4)
-    return merge<accumulate::Avx2>(T, h_s, w_s, d_s, h_blk, w_blk, d_blk, h_step, w_step, d_step, S,
-                                   C);
+    merge<accumulate::Avx2>(T, h_s, w_s, d_s, h_blk, w_blk, d_blk, h_step, w_step, d_step, S);
+  else
 #endif
-  merge<accumulate::Plain>(T, h_s, w_s, d_s, h_blk, w_blk, d_blk, h_step, w_step, d_step, S, C);
+    merge<accumulate::Plain>(T, h_s, w_s, d_s, h_blk, w_blk, d_blk, h_step, w_step, d_step, S);
+  if (C != nullptr) coverage(h_s, w_s, d_s, h_blk, w_blk, d_blk, h_step, w_step, d_step, C);
 }
 
 }  // namespace tilemerge

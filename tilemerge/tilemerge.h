@@ -17,10 +17,11 @@ extern dispatch::Path merge_path;
 // tilestrip's column order) into the block of S at its grid point (i, j, z):
 // S(i+r, j+l, z+k) <- S(...) + T(r + l*h_blk + k*h_blk*w_blk, col), the grid
 // visited z outermost, then j, then i, and within a block slice by slice,
-// column by column, row by row. When C is not null, C(...) <- C(...) + 1 for
-// each of those elements. S and C are h_s x w_s x d_s and accumulate: the
-// caller starts them at +0.0 (as the host creates them). Every NaN is fixed
-// as accumulate/accumulate.h says.
+// column by column, row by row. S is h_s x w_s x d_s and accumulates: the
+// caller starts it at +0.0 (as the host creates it). Every NaN is fixed as
+// accumulate/accumulate.h says. When C is not null (h_s x w_s x d_s), it is
+// written with the number of blocks that cover each element, the bits that
+// C(...) <- C(...) + 1 for each block from +0 gives.
 // Preconditions: 1 <= blk <= s along each axis, every step >= 1. Offsets are
 // 64-bit, so T, S and C may hold 2^31 elements or more.
 void grid_merge(const double* T, std::int32_t h_s, std::int32_t w_s, std::int32_t d_s,

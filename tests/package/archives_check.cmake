@@ -60,13 +60,15 @@ function(check_listing archive)
     endif()
   endforeach()
 endfunction()
-set(folder_files Contents.m patchmex_selftest.m vecshift.m)
+set(folder_files Contents.m patchmex_selftest.m vecshift.m tilemerge.m tileadd.m)
 list(TRANSFORM folder_files PREPEND ${win}/matlab/ OUTPUT_VARIABLE win_files)
 check_listing(${WORK}/first/${win}.zip ${win}/README.txt ${win}/LICENSE ${win_files}
-  ${win}/matlab/vecshift.mexw64)
+  ${win}/matlab/vecshift.mexw64 ${win}/matlab/tilemerge.mexw64 ${win}/matlab/tileadd.mexw64)
 list(TRANSFORM folder_files PREPEND ${linux}/${INSTALL_OCTAVE}/ OUTPUT_VARIABLE linux_files)
 check_listing(${WORK}/first/${linux}.tar.gz ${linux}/README.txt ${linux}/LICENSE ${linux_files}
-  ${linux}/matlab/vecshift.mexa64 ${linux}/matlab/Contents.m ${linux}/${INSTALL_OCTAVE}/libmx.so)
+  ${linux}/matlab/vecshift.mexa64 ${linux}/matlab/tilemerge.mexa64 ${linux}/matlab/tileadd.mexa64
+  ${linux}/matlab/Contents.m ${linux}/${INSTALL_OCTAVE}/libmx.so ${linux}/${INSTALL_OCTAVE}/tilemerge.mex
+  ${linux}/${INSTALL_OCTAVE}/tileadd.mex)
 
 # Unpacked elsewhere and used with nothing of the build in sight.
 file(MAKE_DIRECTORY ${WORK}/unpacked)
