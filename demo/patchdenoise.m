@@ -151,7 +151,7 @@ function [out, total] = denoise_groups(noisy, sigma, prm)
   for c = grid_c
     % The estimates of one grid column are summed in one call: TILEADD adds
     % every weighted patch at its place, overlaps and repeats included.
-    blocks = zeros(p, p, N2 * numel(grid_r));
+    blocks = zeros(k, N2 * numel(grid_r)); % a patch a column
     at_r = zeros(1, N2 * numel(grid_r));
     at_c = zeros(1, N2 * numel(grid_r));
     at_w = zeros(1, N2 * numel(grid_r));
@@ -170,7 +170,7 @@ function [out, total] = denoise_groups(noisy, sigma, prm)
       n = size(group, 3);
       P = reshape(group, k, n).'; % one patch a row
 
-      mu = mean(P, 1);
+      mu = sum(P, 1) / n; % as mean(P, 1) computes it, without its argument checks
       Pc = vecshift(P, -mu);
       C = (Pc.' * Pc) / n;
       [U, L] = eig((C + C.') / 2);
@@ -182,19 +182,19 @@ function [out, total] = denoise_groups(noisy, sigma, prm)
       w = 1 / (sum(gain .^ 2) / k + 1 / n);
 
       % simscan's offsets are 0-based in the window, as tileadd takes them.
-      blocks(:, :, m + 1:m + n) = reshape(est.', p, p, n);
+      blocks(:, m + 1:m + n) = est.';
       at_r(m + 1:m + n) = r0 + dr(:);
       at_c(m + 1:m + n) = c0 + dc(:);
       at_w(m + 1:m + n) = w;
       m = m + n;
     end
     if m < numel(at_w)
-      blocks = blocks(:, :, 1:m);
+      blocks = blocks(:, 1:m);
       at_r = at_r(1:m);
       at_c = at_c(1:m);
       at_w = at_w(1:m);
     end
-    [s, cover] = tileadd(blocks, at_r, at_c, [Hp Wp], at_w);
+    [s, cover] = tileadd(reshape(blocks, p, p, m), at_r, at_c, [Hp Wp], at_w);
     num = num + s;
     den = den + cover;
     last = show_progress(g, total, toc(start), prm.progress, last);
