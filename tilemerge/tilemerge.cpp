@@ -52,30 +52,45 @@ std::int64_t covering(std::int64_t x, std::int32_t blk, std::int32_t step, std::
   return hi < lo ? 0 : hi - lo + 1;
 }
 
+// Calls f(x) once for every x that some block of the axis covers, in
+// increasing order: one run from 0 where the blocks overlap or touch,
+// otherwise one run per grid value.
+template <class F>
+void for_covered(std::int32_t blk, std::int32_t step, std::int32_t count, const F& f) {
+  if (step <= blk) {
+    const std::int64_t end = std::int64_t{count - 1} * step + blk;
+    for (std::int64_t x = 0; x < end; ++x) f(x);
+    return;
+  }
+  for (std::int64_t g = 0; g < std::int64_t{count} * step; g += step)
+    for (std::int64_t x = g; x < g + blk; ++x) f(x);
+}
+
 // C(i, j, z) counts the blocks that cover (i, j, z): the product of the
 // counts along each axis, an integer below 2^31 (there are fewer blocks), so
 // every product is exact and C has the bits that adding 1 for every covering
-// block from +0 gives. The row counts are kept in C's first column, which is
-// scaled last, so nothing is allocated.
-void coverage(std::int32_t h_s, std::int32_t w_s, std::int32_t d_s, std::int32_t h_blk,
-              std::int32_t w_blk, std::int32_t d_blk, std::int32_t h_step, std::int32_t w_step,
-              std::int32_t d_step, double* C) {
-  const std::int32_t h_grid = grid::narrow_count(h_s, h_blk, h_step);
-  const std::int32_t w_grid = grid::narrow_count(w_s, w_blk, w_step);
-  const std::int32_t d_grid = grid::narrow_count(d_s, d_blk, d_step);
-  for (std::int32_t i = 0; i < h_s; ++i)
+// block from +0 gives. Only covered elements are written, as the additions
+// would; the others keep their +0.0. The row counts are kept in C's first
+// column (the grid starts at 0, so it is covered), which is scaled last, so
+// nothing is allocated.
+void coverage(std::int32_t h_s, std::int32_t w_s, std::int32_t h_blk, std::int32_t w_blk,
+              std::int32_t d_blk, std::int32_t h_step, std::int32_t w_step, std::int32_t d_step,
+              std::int32_t h_grid, std::int32_t w_grid, std::int32_t d_grid, double* C) {
+  for_covered(h_blk, h_step, h_grid, [&](std::int64_t i) {
     C[i] = static_cast<double>(covering(i, h_blk, h_step, h_grid));
+  });
   const std::ptrdiff_t column = h_s;
-  const auto scale = [&](std::int32_t j, std::int32_t z) {
-    return static_cast<double>(covering(j, w_blk, w_step, w_grid) *
-                               covering(z, d_blk, d_step, d_grid));
+  const auto scale = [&](double* c, std::int64_t j, std::int64_t z) {
+    const auto f = static_cast<double>(covering(j, w_blk, w_step, w_grid) *
+                                       covering(z, d_blk, d_step, d_grid));
+    for_covered(h_blk, h_step, h_grid, [&](std::int64_t i) { c[i] = C[i] * f; });
   };
-  for (std::int32_t z = d_s - 1; z >= 0; --z)
-    for (std::int32_t j = w_s - 1; j >= 0; --j) {
-      const double f = scale(j, z);
-      double* c = C + (std::ptrdiff_t{z} * w_s + j) * column;
-      for (std::int32_t i = 0; i < h_s; ++i) c[i] = C[i] * f;
-    }
+  for_covered(d_blk, d_step, d_grid, [&](std::int64_t z) {
+    for_covered(w_blk, w_step, w_grid, [&](std::int64_t j) {
+      if (j != 0 || z != 0) scale(C + (z * w_s + j) * column, j, z);
+    });
+  });
+  scale(C, 0, 0);
 }
 
 }  // namespace
@@ -90,7 +105,10 @@ void grid_merge(const double* T, std::int32_t h_s, std::int32_t w_s, std::int32_
   else
 #endif
     merge<accumulate::Plain>(T, h_s, w_s, d_s, h_blk, w_blk, d_blk, h_step, w_step, d_step, S);
-  if (C != nullptr) coverage(h_s, w_s, d_s, h_blk, w_blk, d_blk, h_step, w_step, d_step, C);
+  if (C != nullptr)
+    coverage(h_s, w_s, h_blk, w_blk, d_blk, h_step, w_step, d_step,
+             grid::narrow_count(h_s, h_blk, h_step), grid::narrow_count(w_s, w_blk, w_step),
+             grid::narrow_count(d_s, d_blk, d_step), C);
 }
 
 }  // namespace tilemerge
@@ -109,12 +127,13 @@ struct Decimal {
   char text[32];
 };
 
-// a * b * c for factors below 2^31: the product may need 93 bits, so it is
+// a * b * c for factors in 0 .. 2^31 - 1: the product may need 93 bits, so it is
 // formed in base-10^9 digits, least significant first (at most 28 digits).
-Decimal decimal_product(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+Decimal decimal_product(std::int64_t a, std::int64_t b, std::int64_t c) {
   constexpr std::uint64_t kBase = 1000000000;
   std::uint64_t digits[4] = {1, 0, 0, 0};
-  for (std::uint64_t f : {a, b, c}) {
+  for (const std::int64_t factor : {a, b, c}) {
+    const auto f = static_cast<std::uint64_t>(factor);
     std::uint64_t carry = 0;
     for (std::uint64_t& d : digits) {
       const std::uint64_t v = d * f + carry;  // below 10^9 * 2^31 + 2^31: fits

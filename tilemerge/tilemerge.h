@@ -19,9 +19,9 @@ extern dispatch::Path merge_path;
 // visited z outermost, then j, then i, and within a block slice by slice,
 // column by column, row by row. S is h_s x w_s x d_s and accumulates: the
 // caller starts it at +0.0 (as the host creates it). Every NaN is fixed as
-// accumulate/accumulate.h says. When C is not null (h_s x w_s x d_s), it is
-// written with the number of blocks that cover each element, the bits that
-// C(...) <- C(...) + 1 for each block from +0 gives.
+// accumulate/accumulate.h says. When C is not null (h_s x w_s x d_s, given at
+// +0.0), each element that a block covers is written with the number of
+// blocks that cover it: the bits of C(...) <- C(...) + 1 for each block.
 // Preconditions: 1 <= blk <= s along each axis, every step >= 1. Offsets are
 // 64-bit, so T, S and C may hold 2^31 elements or more.
 void grid_merge(const double* T, std::int32_t h_s, std::int32_t w_s, std::int32_t d_s,
