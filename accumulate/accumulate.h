@@ -36,8 +36,15 @@ inline double quieted(double a) {
   return from_bits(b | kQuietBit);
 }
 
+// Out of the loops, which then keep only the test of the result.
+#ifdef __GNUC__
+#define PATCHMEX_RARELY __attribute__((cold, noinline))
+#else
+#define PATCHMEX_RARELY
+#endif
+
 // The NaN an operation on (a, b) gives when its result is NaN.
-inline double nan_of(double a, double b) {
+PATCHMEX_RARELY inline double nan_of(double a, double b) {
   if (a != a) return quieted(a);
   if (b != b) return quieted(b);
   return from_bits(kDefaultNaN);
