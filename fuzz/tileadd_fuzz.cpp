@@ -30,6 +30,15 @@ Verdict oracle(const Call& c) {
   if (c.nlhs > 2) return v;
   // B is taken at full width: a wide extent is refused, never cut.
   if (c.wide(kB)) v.findings.push_back(Finding::Wide);
+  // A B whose wide extent the host hides leaves the call open, and the module
+  // may go on to ask the host for S: when that alone is too costly (or more
+  // than the host can give), the call is not made.
+  std::int64_t sz[3];
+  if (c.hides_wide(kB) && fuzz::array_size(c, kSize, 2, sz) &&
+      static_cast<std::uint64_t>(sz[0] * sz[1]) > fuzz::kMaxWork) {
+    v.kind = Verdict::Skip;
+    return v;
+  }
   if (!c.real_full_double(kB) || c.ndims(kB) > 3 || c.wide(kB)) return v;
   const std::vector<std::size_t> b = c.dims(kB);
   const std::int64_t h_blk = static_cast<std::int64_t>(b[0]);
@@ -37,7 +46,6 @@ Verdict oracle(const Call& c) {
   const std::int64_t n = b.size() == 3 ? static_cast<std::int64_t>(b[2]) : 1;
   if (!holds(c, kRows, static_cast<std::uint64_t>(n))) return v;
   if (!holds(c, kCols, static_cast<std::uint64_t>(n))) return v;
-  std::int64_t sz[3];
   if (!fuzz::array_size(c, kSize, 2, sz)) return v;
   const std::int64_t h_s = sz[0], w_s = sz[1];
   const bool weighted = c.nrhs == 5;
