@@ -38,20 +38,17 @@
 #include "host/standin/mexcall.h"
 #include "tests/reference.h"
 
-namespace {
+// The shared helpers of bench.h first, then this file's cases.
+namespace bench {
 
-using bench::Contender;
-using bench::keep;
-using bench::noise;
 using mexcall::Array;
-using Values = std::vector<double>;
 
 // ---------------------------------------------------------------- modules
 
 // The shipped module, or a copy of it loaded with the plain path forced: the
 // path is chosen when a module is loaded, and loading the same file twice
 // would give the same module.
-const mexcall::Module& module(const std::string& name, dispatch::Path path = dispatch::chosen()) {
+const mexcall::Module& module(const std::string& name, dispatch::Path path) {
   static std::map<std::string, std::unique_ptr<mexcall::Module>> loaded;
   const std::string key = name + "/" + dispatch::name(path);
   std::unique_ptr<mexcall::Module>& m = loaded[key];
@@ -75,7 +72,7 @@ const mexcall::Module& module(const std::string& name, dispatch::Path path = dis
 // One contender per path of module `name`, each making the same call: the
 // chosen path, and the plain one when it differs.
 void add_module_paths(std::vector<Contender>& cs, const std::string& name, int nlhs,
-                      const std::vector<std::shared_ptr<Array>>& inputs) {
+                      const std::vector<std::shared_ptr<Array>>& inputs, const std::string& label) {
   std::vector<dispatch::Path> paths = {dispatch::chosen()};
   if (paths[0] != dispatch::Path::plain) paths.push_back(dispatch::Path::plain);
   std::vector<const mxArray*> raw;
@@ -83,7 +80,7 @@ void add_module_paths(std::vector<Contender>& cs, const std::string& name, int n
   for (dispatch::Path p : paths) {
     const mexcall::Module& m = module(name, p);
     // The inputs are captured with the call, so they live as long as it.
-    cs.push_back({std::string("module (") + dispatch::name(p) + ")", [&m, nlhs, inputs, raw] {
+    cs.push_back({label + " (" + dispatch::name(p) + ")", [&m, nlhs, inputs, raw] {
                     mexcall::Result r = m.call(nlhs, raw);
                     keep(r.outputs[0].get());
                   }});
@@ -91,6 +88,20 @@ void add_module_paths(std::vector<Contender>& cs, const std::string& name, int n
 }
 
 // ---------------------------------------------------------------- data
+
+}  // namespace bench
+
+namespace {
+
+using bench::add_module_paths;
+using bench::Contender;
+using bench::keep;
+using bench::module;
+using bench::noise;
+using bench::race;
+using bench::report;
+using bench::Values;
+using mexcall::Array;
 
 // A smooth picture plus noise, h x w, column-major, on a 0-255 scale.
 Values picture(int h, int w, unsigned seed) {
@@ -395,4 +406,5 @@ int main(int argc, char** argv) {
       bench_vecshift(c);
   if (wanted("pieces")) bench::bench_pieces();
   if (wanted("fixed")) bench_fixed_cost();
+  bench::aggregation(only);
 }

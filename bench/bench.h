@@ -1,17 +1,23 @@
-// The timing helpers every benchmark file shares: interleaved rounds, medians,
-// the tables, and the arithmetic floor of this processor measured in the run.
+// The helpers every benchmark file shares: the modules loaded per path,
+// interleaved rounds, medians, the tables, and the arithmetic floor of this
+// processor measured in the run.
 #pragma once
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "dispatch/path.h"
+#include "host/standin/mexcall.h"
+
 namespace bench {
 
 using Clock = std::chrono::steady_clock;
+using Values = std::vector<double>;
 
 constexpr int kRounds = 31;
 
@@ -22,10 +28,10 @@ void keep(const T& value) {
 }
 
 // n seeded random values on a 0-255 scale.
-inline std::vector<double> noise(std::size_t n, unsigned seed) {
+inline Values noise(std::size_t n, unsigned seed) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<double> v(0.0, 255.0);
-  std::vector<double> out(n);
+  Values out(n);
   for (double& x : out) x = v(rng);
   return out;
 }
@@ -53,6 +59,19 @@ Contender floor_contender(long position_elements);
 // when the case has a floor contender, its time ÷ the floor's.
 void report(const std::string& title, const std::vector<Contender>& cs,
             const std::vector<std::string>& baselines);
+
+// The shipped module, or a copy of it loaded with the given path forced.
+const mexcall::Module& module(const std::string& name, dispatch::Path path = dispatch::chosen());
+
+// One contender per path of module `name`, each making the same call: the
+// chosen path, and the plain one when it differs; named "label (path)".
+void add_module_paths(std::vector<Contender>& cs, const std::string& name, int nlhs,
+                      const std::vector<std::shared_ptr<mexcall::Array>>& inputs,
+                      const std::string& label = "module");
+
+// The cases of tilemerge and tileadd (aggregation_bench.cpp) whose title
+// holds `only`.
+void aggregation(const std::string& only);
 
 // Prints the processor (vendor, family, model), the path in use and the
 // floor's cost of one step, measured now.

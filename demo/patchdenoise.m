@@ -28,12 +28,13 @@ function [denoised, info] = patchdenoise(noisy, sigma, options)
 %     - VECSHIFT removes the group's mean patch; the group's covariance C
 %       gives the Wiener filter (C - SIGMA^2 I) C^-1, applied to every patch
 %       of the group; VECSHIFT puts the mean back;
-%     - every estimate is added at its own place, weighted by the inverse of
-%       the noise its group keeps, and the weighted sums are normalised. A
-%       pixel that no group covers keeps its noisy value.
+%     - TILEADD adds every estimate at its own place, weighted by the
+%       inverse of the noise its group keeps, and the weighted sums are
+%       normalised by the summed weights. A pixel that no group covers keeps
+%       its noisy value.
 %   The result depends only on the inputs: there is nothing random in it.
 %
-%   SIMSCAN, TILESTRIP and VECSHIFT must be on the path: in Octave the
+%   SIMSCAN, TILEADD, TILESTRIP and VECSHIFT must be on the path: in Octave the
 %   octave folder of a build or an install, e.g.
 %     addpath(fullfile(pwd, 'build', 'octave'))
 %
@@ -46,7 +47,7 @@ function [denoised, info] = patchdenoise(noisy, sigma, options)
 %     denoised = min(max(patchdenoise(noisy, 25), 0), 255);
 %     10 * log10(255^2 / mean((denoised(:) - clean(:)).^2))   % 29.51 dB
 %
-%   See also SIMSCAN, TILESTRIP, VECSHIFT.
+%   See also SIMSCAN, TILEADD, TILESTRIP, VECSHIFT.
 
   if nargin < 2
     error('patchdenoise: usage: denoised = patchdenoise(noisy, sigma, options)');
@@ -142,21 +143,19 @@ function [out, total] = denoise_groups(noisy, sigma, prm)
   grid_c = 0:step:Wp - p;
   total = numel(grid_r) * numel(grid_c);
 
-  % Linear offsets of a patch's pixels from its top-left pixel, in the
-  % column-major order that reshape gives.
-  offs = reshape((0:p - 1)' + (0:p - 1) * Hp, [], 1);
-
-  num = zeros(Hp * Wp, 1);
-  den = zeros(Hp * Wp, 1);
+  num = zeros(Hp, Wp);
+  den = zeros(Hp, Wp);
   start = tic();
   last = -1;
   g = 0;
   for c = grid_c
-    % The estimates of one grid column are summed in one go: accumarray adds
-    % repeated indices, where an indexed sum would keep only the last one.
-    at_idx = zeros(k * N2, numel(grid_r));
-    at_val = zeros(k * N2, numel(grid_r));
-    at_w = zeros(k * N2, numel(grid_r));
+    % The estimates of one grid column are summed in one call: TILEADD adds
+    % every weighted patch at its place, overlaps and repeats included.
+    blocks = zeros(k, N2 * numel(grid_r)); % a patch a column
+    at_r = zeros(1, N2 * numel(grid_r));
+    at_c = zeros(1, N2 * numel(grid_r));
+    at_w = zeros(1, N2 * numel(grid_r));
+    m = 0;
     c0 = max(0, c - R);
     c1 = min(Wp - p, c + R);
     for ir = 1:numel(grid_r)
@@ -171,7 +170,7 @@ function [out, total] = denoise_groups(noisy, sigma, prm)
       n = size(group, 3);
       P = reshape(group, k, n).'; % one patch a row
 
-      mu = mean(P, 1);
+      mu = sum(P, 1) / n; % as mean(P, 1) computes it, without its argument checks
       Pc = vecshift(P, -mu);
       C = (Pc.' * Pc) / n;
       [U, L] = eig((C + C.') / 2);
@@ -182,21 +181,27 @@ function [out, total] = denoise_groups(noisy, sigma, prm)
       % Noise left per pixel: the filtered part plus the mean's share.
       w = 1 / (sum(gain .^ 2) / k + 1 / n);
 
-      pos = (r0 + dr(:)) + (c0 + dc(:)) * Hp;
-      m = k * n;
-      at_idx(1:m, ir) = reshape(offs + pos.' + 1, [], 1);
-      at_val(1:m, ir) = w * reshape(est.', [], 1);
-      at_w(1:m, ir) = w;
+      % simscan's offsets are 0-based in the window, as tileadd takes them.
+      blocks(:, m + 1:m + n) = est.';
+      at_r(m + 1:m + n) = r0 + dr(:);
+      at_c(m + 1:m + n) = c0 + dc(:);
+      at_w(m + 1:m + n) = w;
+      m = m + n;
     end
-    used = at_idx > 0;
-    num = num + accumarray(at_idx(used), at_val(used), [Hp * Wp, 1]);
-    den = den + accumarray(at_idx(used), at_w(used), [Hp * Wp, 1]);
+    if m < numel(at_w)
+      blocks = blocks(:, 1:m);
+      at_r = at_r(1:m);
+      at_c = at_c(1:m);
+      at_w = at_w(1:m);
+    end
+    [s, cover] = tileadd(reshape(blocks, p, p, m), at_r, at_c, [Hp Wp], at_w);
+    num = num + s;
+    den = den + cover;
     last = show_progress(g, total, toc(start), prm.progress, last);
   end
 
-  out = Y(:);
+  out = Y;
   covered = den > 0;
   out(covered) = num(covered) ./ den(covered);
-  out = reshape(out, Hp, Wp);
   out = out(1:size(noisy, 1), 1:size(noisy, 2));
 end

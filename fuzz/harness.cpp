@@ -405,6 +405,33 @@ bool read_count(const Call& c, int i, std::int32_t& n2) {
   return true;
 }
 
+bool size_vector(const Call& c, int i, std::uint64_t count) {
+  return c.real_full_double(i) && c.ndims(i) <= 2 && c.elements(i) == count;
+}
+
+bool size_values(const Call& c, int i, int count, std::int64_t (&out)[3]) {
+  for (int k = 0; k < 3; ++k) {
+    out[k] = 1;
+    if (k >= count) continue;
+    const double v = c.data(i)[k];
+    if (!(v >= 1.0) || !(v + 0.01 < 2147483648.0)) return false;
+    out[k] = static_cast<std::int64_t>(v + 0.01);
+  }
+  return true;
+}
+
+bool array_size(const Call& c, int i, int count, std::int64_t (&out)[3]) {
+  if (!size_vector(c, i, static_cast<std::uint64_t>(count))) return false;
+  for (int k = 0; k < 3; ++k) {
+    out[k] = 1;
+    if (k >= count) continue;
+    const double v = c.data(i)[k];
+    if (!(v >= 0.0 && v < 2147483648.0 && v == std::floor(v))) return false;
+    out[k] = static_cast<std::int64_t>(v);
+  }
+  return true;
+}
+
 std::vector<std::uint32_t> ranked_positions(const std::vector<float>& distances,
                                             const std::vector<std::uint32_t>& positions,
                                             std::int32_t n2) {
@@ -424,10 +451,10 @@ namespace {
   std::abort();
 }
 
-bool same_values(const std::vector<double>& got, const std::vector<double>& want) {
+bool same_values(const std::vector<double>& got, const std::vector<double>& want, bool exact_nans) {
   if (got.size() != want.size()) return false;
   for (std::size_t k = 0; k < got.size(); ++k) {
-    if (std::isnan(got[k]) && std::isnan(want[k])) continue;
+    if (!exact_nans && std::isnan(got[k]) && std::isnan(want[k])) continue;
     if (std::memcmp(&got[k], &want[k], sizeof(double)) != 0) return false;
   }
   return true;
@@ -442,7 +469,9 @@ std::string list(const std::vector<std::size_t>& v) {
 bool documented(const Target& t, const Call& call, const std::string& message) {
   for (const Messages& m : documented_messages()) {
     if (std::strcmp(m.module, t.module) != 0) continue;
-    if (std::find(m.texts.begin(), m.texts.end(), message) != m.texts.end()) return true;
+    if (std::any_of(m.texts.begin(), m.texts.end(),
+                    [&](const std::string& text) { return matches(text, message); }))
+      return true;
   }
   if (call.host_refuses_wide) {
     for (const std::string& p : host_refusal_prefixes())
@@ -475,7 +504,7 @@ void check_success(const Target& t, const Call& call, const mexcall::Result& r, 
       finding(t, call,
               "output " + std::to_string(k + 1) + " has extents " + list(out.dims()) +
                   ", expected " + list(e.dims));
-    if (!same_values(out.values(), e.values))
+    if (!same_values(out.values(), e.values, e.exact_nans))
       finding(t, call, "output " + std::to_string(k + 1) + " has wrong values");
   }
 }

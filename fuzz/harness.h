@@ -51,6 +51,7 @@ const char* finding_name(Finding f);
 struct Expected {
   std::vector<std::size_t> dims;  // as the host reports them
   std::vector<double> values;     // column-major; compared bit for bit (any NaN matches NaN)
+  bool exact_nans = false;        // NaNs too compared bit for bit, where their bits are fixed
 };
 
 // Extents as the host reports them: trailing singletons past the second dropped.
@@ -127,6 +128,18 @@ struct Target {
 inline std::vector<float> blockless_distances(std::size_t candidates) {
   return std::vector<float>(candidates, std::numeric_limits<float>::quiet_NaN());
 }
+
+// A block or step size as tilestrip reads it: a real full double array of at
+// most 2 dimensions with `count` elements...
+bool size_vector(const Call& c, int i, std::uint64_t count);
+// ...whose values are at least 1 before 0.01 is added and below 2^31 after,
+// truncated into out[0 .. count - 1]; the rest of out is 1.
+bool size_values(const Call& c, int i, int count, std::int64_t (&out)[3]);
+
+// An array's extents, as tilemerge and tileadd read them: a real full double
+// array of at most 2 dimensions with `count` elements, each a whole number in
+// [0, 2^31), into out[0 .. count - 1]; the rest of out is 1.
+bool array_size(const Call& c, int i, int count, std::int64_t (&out)[3]);
 
 // Ranks (distance, position) candidates as simscan and stackrank do; gives
 // the chosen positions in ranked order.

@@ -134,6 +134,51 @@ Shape vecshift_shape(Rng& rng) {
   return s;
 }
 
+Shape tilemerge_shape(Rng& rng) {
+  Shape s;
+  s.nlhs = pick(rng, 0, 2);
+  const bool three_d = pick(rng, 0, 1) == 1;
+  std::vector<double> size, blk, step;
+  std::size_t rows = 1, cols = 1;
+  for (int a = 0; a < (three_d ? 3 : 2); ++a) {
+    const int e = pick(rng, 1, a == 2 ? 4 : 12);
+    const int b = pick(rng, 1, e), st = pick(rng, 1, 3);
+    size.push_back(e);
+    blk.push_back(b);
+    step.push_back(st);
+    rows *= static_cast<std::size_t>(b);
+    cols *= static_cast<std::size_t>((e - b) / st + 1);
+  }
+  // One in a few: a T of the wrong width, refused.
+  if (pick(rng, 0, 4) == 0) ++cols;
+  s.inputs.push_back(zeros({rows, cols}));
+  s.inputs.push_back(Array::row(size));
+  s.inputs.push_back(Array::row(blk));
+  s.inputs.push_back(Array::row(step));
+  return s;
+}
+
+Shape tileadd_shape(Rng& rng) {
+  Shape s;
+  s.nlhs = pick(rng, 0, 2);
+  const int h = extent(rng, 40, 300), w = extent(rng, 40, 300);
+  const std::size_t hb = static_cast<std::size_t>(pick(rng, 0, 5));
+  const std::size_t wb = static_cast<std::size_t>(pick(rng, 0, 5));
+  const std::size_t n = static_cast<std::size_t>(extent(rng, 30, 1000));
+  std::vector<double> r(n), c(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    // One in a few hundred does not fit, and the call is refused.
+    r[k] = pick(rng, 0, std::max(0, h - static_cast<int>(hb)) + (pick(rng, 0, 300) == 0));
+    c[k] = pick(rng, 0, std::max(0, w - static_cast<int>(wb)));
+  }
+  s.inputs.push_back(zeros({hb, wb, n}));
+  s.inputs.push_back(Array::row(r));
+  s.inputs.push_back(Array::row(c));
+  s.inputs.push_back(Array::row({double(h), double(w)}));
+  if (pick(rng, 0, 1) == 1) s.inputs.push_back(zeros({1, pick(rng, 0, 3) == 0 ? 1 : n}));
+  return s;
+}
+
 std::size_t allocations(const mexcall::Module& module, const Shape& s) {
   std::vector<const mxArray*> raw;
   for (const Array& a : s.inputs) raw.push_back(a.get());
@@ -188,7 +233,9 @@ INSTANTIATE_TEST_SUITE_P(Modules, NoLeakNoGrowth,
                          ::testing::Values(ModuleCase{"simscan", simscan_shape},
                                            ModuleCase{"stackrank", stackrank_shape},
                                            ModuleCase{"tilestrip", tilestrip_shape},
-                                           ModuleCase{"vecshift", vecshift_shape}),
+                                           ModuleCase{"vecshift", vecshift_shape},
+                                           ModuleCase{"tilemerge", tilemerge_shape},
+                                           ModuleCase{"tileadd", tileadd_shape}),
                          [](const ::testing::TestParamInfo<ModuleCase>& i) {
                            return std::string(i.param.name);
                          });

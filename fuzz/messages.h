@@ -1,12 +1,34 @@
 // The messages each module may end a call with: those its help file lists.
 // A fuzzed call that fails with any other text is a finding. Extend a table
-// when a module documents a new message.
+// when a module documents a new message. A '#' in a text stands for a number
+// the module writes into the message (a count, a block's index).
 #pragma once
 
+#include <cctype>
 #include <string>
 #include <vector>
 
 namespace fuzz {
+
+// Whether text is pattern with each '#' replaced by a run of decimal digits,
+// or, with names_too, by a word (a help file names the number: "Block k ...").
+inline bool matches(const std::string& pattern, const std::string& text, bool names_too = false) {
+  std::size_t t = 0;
+  for (const char p : pattern) {
+    if (p != '#') {
+      if (t >= text.size() || text[t] != p) return false;
+      ++t;
+      continue;
+    }
+    const std::size_t from = t;
+    while (t < text.size() &&
+           (std::isdigit(static_cast<unsigned char>(text[t])) != 0 ||
+            (names_too && std::isalpha(static_cast<unsigned char>(text[t])) != 0)))
+      ++t;
+    if (t == from) return false;
+  }
+  return t == text.size();
+}
 
 struct Messages {
   const char* module;
@@ -55,6 +77,30 @@ inline const std::vector<Messages>& documented_messages() {
            "VECSHIFT requires that X be a double matrix.",
            "VECSHIFT requires that V be a double vector.",
            "Error in VECSHIFT: dimensions of V and X must agree.",
+       }},
+      {"tilemerge",
+       {
+           "Invalid number of input arguments.",
+           "Too many output arguments.",
+           "T should be a 2-D double matrix.",
+           "Invalid array size.",
+           "Invalid block size.",
+           "Invalid step size.",
+           "Block size too large.",
+           "T is too large.",
+           "T must be # x # for this size, block size and step.",
+       }},
+      {"tileadd",
+       {
+           "Invalid number of input arguments.",
+           "Too many output arguments.",
+           "B should be a 2-D or 3-D double array.",
+           "B is too large.",
+           "r must hold one row offset for each block.",
+           "c must hold one column offset for each block.",
+           "Invalid array size.",
+           "weights must hold one value for each block, or a single value.",
+           "Block # does not fit in the array.",
        }},
   };
   return tables;

@@ -1,6 +1,7 @@
 // Every message a module's help file lists under "Errors" must be in the
 // fuzz harness's table for that module, or the fuzz targets would take a
 // documented refusal for a finding. Usage: messages_check SOURCE_DIR
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -44,16 +45,24 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: no messages found\n", help.c_str());
       ++missing;
     }
-    const std::set<std::string> table(m.texts.begin(), m.texts.end());
+    // A table's '#' stands for the number the help file names by a letter.
+    const auto in = [](const std::vector<std::string>& patterns, const std::string& text) {
+      return std::any_of(patterns.begin(), patterns.end(),
+                         [&](const std::string& p) { return fuzz::matches(p, text, true); });
+    };
     for (const std::string& d : docs) {
-      if (table.count(d) != 0) continue;
+      if (in(m.texts, d)) continue;
       std::fprintf(stderr, "%s: \"%s\" is documented but not in fuzz/messages.h\n", m.module,
                    d.c_str());
       ++missing;
     }
-    for (const std::string& t : table)
-      if (docs.count(t) == 0)
+    for (const std::string& t : m.texts) {
+      const bool found = std::any_of(docs.begin(), docs.end(), [&](const std::string& d) {
+        return fuzz::matches(t, d, true);
+      });
+      if (!found)
         std::printf("%s: \"%s\" is accepted but not (yet) documented\n", m.module, t.c_str());
+    }
   }
   return missing == 0 ? 0 : 1;
 }

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs fuzz targets side by side for a given time each, from the committed
 # seeds, and sums up executions, time and findings per target.
-# Usage: run.sh BINDIR SECONDS [MODULE...]   (all four when none is named)
+# Usage: run.sh BINDIR SECONDS [MODULE...]   (all when none is named)
 # New inputs are kept in BINDIR/corpus/MODULE, the findings of the last run in
 # BINDIR/findings/MODULE, each target's log in BINDIR/MODULE.log.
 set -eu
@@ -9,7 +9,7 @@ bindir=$1
 seconds=$2
 shift 2
 seeds=$(cd "$(dirname "$0")" && pwd)/corpus
-modules=${*:-simscan stackrank tilestrip vecshift}
+modules=${*:-simscan stackrank tilestrip vecshift tilemerge tileadd}
 
 pids=""
 for m in $modules; do

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -206,6 +207,86 @@ Call vecshift_call(Draw& g) {
   return c;
 }
 
+// A size row of these extents; now and then one value that is not a whole
+// extent (fractional, negative, NaN, huge).
+Array size_row(Draw& g, const Dims& extents) {
+  std::vector<double> v(extents.begin(), extents.end());
+  if (g.one_in(25)) v[g.below(v.size())] = g.count(4);
+  return Array::row(v);
+}
+
+// Mostly a T of exactly the extents the grid gives, now and then one column
+// more; sizes, blocks and steps now and then invalid.
+Call tilemerge_call(Draw& g) {
+  const std::size_t axes = g.one_in(3) ? 3 : 2;
+  const bool has_step = !g.one_in(3);
+  Dims size, blk, step;
+  std::size_t rows = 1, cols = 1;
+  for (std::size_t a = 0; a < axes; ++a) {
+    blk.push_back(1 + g.below(4));
+    // Now and then smaller than the block.
+    size.push_back(g.one_in(12) ? g.below(blk[a]) : blk[a] + g.below(a == 2 ? 3 : 9));
+    step.push_back(has_step ? 1 + g.below(3) : 1);
+    rows *= blk[a];
+    cols *= size[a] >= blk[a] ? (size[a] - blk[a]) / step[a] + 1 : 1;
+  }
+  if (g.one_in(15)) ++cols;
+  Call c{g.one_in(20) ? 3 : static_cast<int>(g.below(3)), {}};
+  c.inputs.push_back(g.one_in(40) ? g.array({rows, cols, 2}) : g.array_or_odd({rows, cols}));
+  c.inputs.push_back(size_row(g, size));
+  c.inputs.push_back(size_row(g, blk));
+  if (has_step) c.inputs.push_back(size_row(g, step));
+  return c;
+}
+
+// An offset of a block of extent blk in an array of extent s: mostly one that
+// fits, from a small range so that positions repeat; now and then one that
+// does not fit or is no whole number.
+double offset(Draw& g, std::size_t s, std::size_t blk) {
+  if (g.one_in(150)) return g.count(s);
+  return static_cast<double>(g.below(s >= blk ? s - blk + 1 : 1));
+}
+
+// n elements, as a row, a column or a matrix; now and then one more.
+Array offsets(Draw& g, std::size_t n, std::size_t s, std::size_t blk) {
+  const std::size_t len = g.one_in(40) ? n + 1 : n;
+  std::vector<double> v(len);
+  for (double& x : v) x = offset(g, s, blk);
+  switch (g.below(3)) {
+    case 0:
+      return Array::matrix(len, 1, v);
+    case 1:
+      if (len % 2 == 0) return Array::matrix(2, len / 2, v);
+      return Array::row(v);
+    default:
+      return Array::row(v);
+  }
+}
+
+Call tileadd_call(Draw& g) {
+  const std::size_t h = g.below(5), w = g.below(5), n = g.below(12);
+  // Now and then too small for the blocks.
+  const Dims size = {g.one_in(15) ? g.below(14) : h + g.below(10),
+                     g.one_in(15) ? g.below(14) : w + g.below(10)};
+  Call c{g.one_in(20) ? 3 : static_cast<int>(g.below(3)), {}};
+  c.inputs.push_back(g.array_or_odd(n == 1 && g.below(2) == 0 ? Dims{h, w} : Dims{h, w, n}));
+  c.inputs.push_back(offsets(g, n, size[0], h));
+  c.inputs.push_back(offsets(g, n, size[1], w));
+  c.inputs.push_back(size_row(g, size));
+  // No weights, one for every block, or one each (now and then one too many).
+  switch (g.below(3)) {
+    case 0:
+      break;
+    case 1:
+      c.inputs.push_back(g.array_or_odd({1, 1}));
+      break;
+    default:
+      c.inputs.push_back(g.array_or_odd({1, g.one_in(30) ? n + 1 : n}));
+      break;
+  }
+  return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -220,11 +301,10 @@ int main(int argc, char** argv) {
     const char* name;
     Call (*make)(Draw&);
   };
-  const Entry modules[] = {{"simscan", simscan_call},
-                           {"stackrank", stackrank_call},
-                           {"tilestrip", tilestrip_call},
-                           {"vecshift", vecshift_call}};
-  out << "calls " << per_module * 4 << '\n';
+  const Entry modules[] = {{"simscan", simscan_call},     {"stackrank", stackrank_call},
+                           {"tilestrip", tilestrip_call}, {"vecshift", vecshift_call},
+                           {"tilemerge", tilemerge_call}, {"tileadd", tileadd_call}};
+  out << "calls " << per_module * static_cast<long>(std::size(modules)) << '\n';
   std::uint64_t seed = 20261221;
   for (const Entry& e : modules) {
     const mexcall::Module module(PATCHMEX_MATLAB_DIR, e.name);

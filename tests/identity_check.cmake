@@ -23,11 +23,24 @@ foreach(platform LINUX ${OTHER})
 endforeach()
 
 # One line per call.
-file(STRINGS ${OUT}/LINUX.txt records REGEX "^(simscan|stackrank|tilestrip|vecshift) [0-9]+ nlhs")
+set(modules simscan stackrank tilestrip vecshift tilemerge tileadd)
+string(REPLACE ";" "|" names "${modules}")
+file(STRINGS ${OUT}/LINUX.txt records REGEX "^(${names}) [0-9]+ nlhs")
 list(LENGTH records calls)
 if(NOT calls GREATER_EQUAL 10000)
   message(FATAL_ERROR "only ${calls} calls compared; at least 10000 are needed")
 endif()
+# And at least 3000 of each module.
+set(before ${calls})
+foreach(module IN LISTS modules)
+  list(FILTER records EXCLUDE REGEX "^${module} ")
+  list(LENGTH records left)
+  math(EXPR made "${before} - ${left}")
+  if(made LESS 3000)
+    message(FATAL_ERROR "only ${made} calls of ${module} compared; at least 3000 are needed")
+  endif()
+  set(before ${left})
+endforeach()
 
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/LINUX.txt ${OUT}/${OTHER}.txt
   RESULT_VARIABLE same)

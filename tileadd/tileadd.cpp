@@ -45,6 +45,8 @@ void position_add(const double* B, std::int32_t h_blk, std::int32_t w_blk, std::
                   const double* r, const double* c, const double* weights, std::int32_t n_weights,
                   std::int32_t h_s, std::int32_t w_s, double* S, double* C) {
   (void)w_s;  // bounds every block, which the caller has checked
+  // Blocks without elements add nothing, and S may then have no data to offset.
+  if (h_blk == 0 || w_blk == 0) return;
 #ifdef PATCHMEX_AVX2_PATH
   // Runs shorter than a register gain nothing from it.
   if (add_path == dispatch::Path::avx2 && h_blk >= 4)
