@@ -99,15 +99,19 @@ constexpr std::int32_t kTransposedWidth = 64;
 // length, fetches too late. The next group's bytes are asked for meanwhile,
 // G lines per step of that pair loop: over its h/2 * w steps that is the 4G
 // next runs, in memory order, and no further; none when the next group is not
-// wholly in the stack.
+// wholly in the stack, nor for groups of more than 20 KiB, whose lines asked
+// for evict those still in use from a first-level cache of 32 KiB (12 x 12
+// blocks, 18 KiB a group, gain; 16 x 16, 32 KiB, lose).
+constexpr std::ptrdiff_t kAheadGroupBytes = 20 * 1024;
+
 template <int G>
 void group_distances(std::int32_t s, const scoring::Divisor& divisor) {
   const std::ptrdiff_t slice = slice_elements(), height = h_blk;
   const std::int32_t width = w_blk;
   const double* first = array3D_in + s * slice;
-  const bool next_in_stack = std::int64_t{s} + 8 * G <= d_array;
-  const char* ahead = reinterpret_cast<const char*>(next_in_stack ? first + 4 * G * slice : first);
-  const std::ptrdiff_t ahead_step = next_in_stack ? 64 * G : 0;
+  const bool ask_ahead = std::int64_t{s} + 8 * G <= d_array &&
+                         4 * G * slice <= kAheadGroupBytes / std::ptrdiff_t{sizeof(double)};
+  const char* ahead = reinterpret_cast<const char*>(ask_ahead ? first + 4 * G * slice : first);
   scoring::Sums<G> sums{};  // all zero
   std::ptrdiff_t i = 0;
   if (width <= kTransposedWidth) {
@@ -116,8 +120,10 @@ void group_distances(std::int32_t s, const scoring::Divisor& divisor) {
       for (std::int32_t j = 0; j < width; ++j) {
         const std::ptrdiff_t e = j * height + i;
         double* wait = waiting + j * G * 4;
-        for (int g = 0; g < G; ++g) _mm_prefetch(ahead + 64 * g, _MM_HINT_T0);
-        ahead += ahead_step;
+        if (ask_ahead) {
+          for (int g = 0; g < G; ++g) _mm_prefetch(ahead + 64 * g, _MM_HINT_T0);
+          ahead += 64 * G;
+        }
         sums.add(
             [p = first + e, slice, wait](int g) {
               __m256d row, next_row;
