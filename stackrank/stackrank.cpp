@@ -93,11 +93,25 @@ constexpr std::int32_t kTransposedWidth = 64;
 // adds its run's squares in exactly the plain path's order (rows outer,
 // columns inner), so every bit is the same. Rows are read two at a time, the
 // second row's lanes kept until the first row is summed.
+//
+// The first row pair reads every cache line of the group's runs (a column is
+// a line at 8 rows), so the hardware prefetcher, seeing jumps of a run's
+// length, fetches too late. The next group's bytes are asked for meanwhile,
+// G lines per step of that pair loop: over its h/2 * w steps that is the 4G
+// next runs, in memory order, and no further; none when the next group is not
+// wholly in the stack, nor for groups of more than 20 KiB, whose lines asked
+// for evict those still in use from a first-level cache of 32 KiB (12 x 12
+// blocks, 18 KiB a group, gain; 16 x 16, 32 KiB, lose).
+constexpr std::ptrdiff_t kAheadGroupBytes = 20 * 1024;
+
 template <int G>
 void group_distances(std::int32_t s, const scoring::Divisor& divisor) {
   const std::ptrdiff_t slice = slice_elements(), height = h_blk;
   const std::int32_t width = w_blk;
   const double* first = array3D_in + s * slice;
+  const bool ask_ahead = std::int64_t{s} + 8 * G <= d_array &&
+                         4 * G * slice <= kAheadGroupBytes / std::ptrdiff_t{sizeof(double)};
+  const char* ahead = reinterpret_cast<const char*>(ask_ahead ? first + 4 * G * slice : first);
   scoring::Sums<G> sums{};  // all zero
   std::ptrdiff_t i = 0;
   if (width <= kTransposedWidth) {
@@ -106,6 +120,10 @@ void group_distances(std::int32_t s, const scoring::Divisor& divisor) {
       for (std::int32_t j = 0; j < width; ++j) {
         const std::ptrdiff_t e = j * height + i;
         double* wait = waiting + j * G * 4;
+        if (ask_ahead) {
+          for (int g = 0; g < G; ++g) _mm_prefetch(ahead + 64 * g, _MM_HINT_T0);
+          ahead += 64 * G;
+        }
         sums.add(
             [p = first + e, slice, wait](int g) {
               __m256d row, next_row;
