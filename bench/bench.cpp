@@ -24,6 +24,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -45,6 +46,23 @@ using mexcall::Array;
 
 // ---------------------------------------------------------------- modules
 
+// A temporary folder, removed when the program ends.
+struct PlainCopies {
+  std::filesystem::path dir;
+  PlainCopies() {
+    std::string templ = (std::filesystem::temp_directory_path() / "patchmex_bench.XXXXXX").string();
+    if (mkdtemp(templ.data()) == nullptr) {
+      std::perror("mkdtemp");
+      std::exit(1);
+    }
+    dir = templ;
+  }
+  ~PlainCopies() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+
 // The shipped module, or a copy of it loaded with the plain path forced: the
 // path is chosen when a module is loaded, and loading the same file twice
 // would give the same module.
@@ -54,9 +72,10 @@ const mexcall::Module& module(const std::string& name, dispatch::Path path) {
   std::unique_ptr<mexcall::Module>& m = loaded[key];
   if (m) return *m;
   if (path == dispatch::Path::plain) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / "patchmex_bench_plain";
-    std::filesystem::create_directories(dir);
+    // A folder of this process's own: a copy rewritten in place while
+    // another process has it mapped would change that one's code under it.
+    static const PlainCopies copies;
+    const std::filesystem::path& dir = copies.dir;
     std::filesystem::copy_file(std::string(PATCHMEX_MATLAB_DIR) + "/" + name + ".mexa64",
                                dir / (name + ".mexa64"),
                                std::filesystem::copy_options::overwrite_existing);
