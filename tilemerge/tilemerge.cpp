@@ -71,18 +71,18 @@ struct Overlapping {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kInside + k));
   }
 
-  // The runs of n blocks side by side, each its own chain of sums: runs of
-  // consecutive columns of a block, h_blk apart in T, into runs of S `column`
-  // apart.
+  // N runs side by side, each its own chain of sums: runs of consecutive
+  // columns of a block, h_blk apart in T, into runs of S `column` apart.
   template <bool Fixed, int N>
-  static void put(__m256d* acc, const double* p, std::ptrdiff_t apart, __m256d v0) {
+  static void put(__m256d* acc, const double* p, std::ptrdiff_t apart) {
 #pragma GCC unroll 8
     for (int n = 0; n < N; ++n) {
-      const __m256d v = n == 0 ? v0 : _mm256_loadu_pd(p + n * apart);
+      const __m256d v = _mm256_loadu_pd(p + n * apart);
       acc[n] = Fixed ? sum4(acc[n], v) : _mm256_add_pd(acc[n], v);
     }
   }
 
+  // put() of a block the group cuts: -0.0 in the lanes outside it (see add()).
   template <bool Fixed, int N>
   static void put_cut(__m256d* acc, const double* p, std::ptrdiff_t apart, __m256d inside) {
     const __m256d minus_zero = _mm256_set1_pd(-0.0);
@@ -94,14 +94,13 @@ struct Overlapping {
   }
 
   // add() for the blocks first = q - h_blk + 1 .. q + 3 at step 1, h_blk >= 4:
-  // three blocks cut at their end (so none is T's last), h_blk - 3 whole,
-  // three cut at their start. p is the first block's run at row q - first.
+  // three blocks cut at their end, h_blk - 3 whole, three cut at their start. p is the first
+  // block's run at row q - first.
   template <bool Fixed, int N>
   void add_inner(__m256d* acc, const double* p) const {
     for (int e = 1; e <= 3; ++e, p += block - 1)
       put_cut<Fixed, N>(acc, p, h_blk, _mm256_castsi256_pd(window(8 - e)));
-    for (std::int32_t n = 3; n < h_blk; ++n, p += block - 1)
-      put<Fixed, N>(acc, p, h_blk, _mm256_loadu_pd(p));
+    for (std::int32_t n = 3; n < h_blk; ++n, p += block - 1) put<Fixed, N>(acc, p, h_blk);
     for (int e = 1; e <= 3; ++e, p += block - 1)
       put_cut<Fixed, N>(acc, p, h_blk, _mm256_castsi256_pd(window(4 - e)));
   }
@@ -110,8 +109,9 @@ struct Overlapping {
   // (at T + run + i * block) at rows q - i * h_step onwards. A lane outside a
   // block adds -0.0, which leaves every value as it is but a NaN, which it
   // quiets: a NaN lane is quieted by the group's additions anyway, since every
-  // lane is covered. Loads that would pass T's end are masked; none starts
-  // before T, as block i's run starts i * (h_blk - h_step) elements in or more.
+  // lane is covered. Every load stays in T: block i's run starts
+  // i * (h_blk - h_step) elements in or more, and a group's rows are covered
+  // rows, so no lane passes the end of the last block.
   template <bool Fixed, int N>
   void add(__m256d* acc, std::ptrdiff_t run, std::ptrdiff_t q, std::ptrdiff_t first,
            std::ptrdiff_t last) const {
@@ -120,17 +120,15 @@ struct Overlapping {
       const std::ptrdiff_t r = q - i * h_step;  // the block's row in lane 0, -3 .. h_blk - 1
       const std::ptrdiff_t at = run + i * block + r;
       if (r >= 0 && r + 4 <= h_blk) {
-        put<Fixed, N>(acc, T + at, h_blk, _mm256_loadu_pd(T + at));
+        put<Fixed, N>(acc, T + at, h_blk);
         continue;
       }
       const __m256i in = _mm256_and_si256(window(4 + std::min<std::ptrdiff_t>(r, 0)),
                                           window(8 - std::min<std::ptrdiff_t>(h_blk - r, 4)));
 #pragma GCC unroll 8
       for (int n = 0; n < N; ++n) {
-        const std::ptrdiff_t from = at + n * h_blk;
-        const __m256d loaded =
-            from + 4 <= total ? _mm256_loadu_pd(T + from) : _mm256_maskload_pd(T + from, in);
-        const __m256d v = _mm256_blendv_pd(minus_zero, loaded, _mm256_castsi256_pd(in));
+        const __m256d v = _mm256_blendv_pd(minus_zero, _mm256_loadu_pd(T + at + n * h_blk),
+                                           _mm256_castsi256_pd(in));
         acc[n] = Fixed ? sum4(acc[n], v) : _mm256_add_pd(acc[n], v);
       }
     }
@@ -171,7 +169,7 @@ struct Overlapping {
 bool overlapping_pays(std::int32_t h_blk, std::int32_t w_blk, std::int32_t d_blk,
                       std::int32_t h_step) {
   const std::int64_t window = (h_blk / h_step + 4) * std::int64_t{h_blk} * w_blk * d_blk;
-  return h_step * 4 <= h_blk && window * sizeof(double) <= 8192;
+  return h_step * 4 <= h_blk && window <= 1024;  // 8 KiB of doubles
 }
 
 void merge_overlapping(const double* T, std::int32_t h_s, std::int32_t w_s, std::int32_t d_s,
