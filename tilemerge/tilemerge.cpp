@@ -19,6 +19,22 @@ dispatch::Path merge_path = dispatch::chosen();
 
 namespace {
 
+// The grid's counts and the strides of S and T, as both merges use them.
+struct Layout {
+  std::int32_t h_grid, w_grid, d_grid;
+  std::ptrdiff_t column, slice, block;
+
+  Layout(std::int32_t h_s, std::int32_t w_s, std::int32_t d_s, std::int32_t h_blk,
+         std::int32_t w_blk, std::int32_t d_blk, std::int32_t h_step, std::int32_t w_step,
+         std::int32_t d_step)
+      : h_grid(grid::narrow_count(h_s, h_blk, h_step)),
+        w_grid(grid::narrow_count(w_s, w_blk, w_step)),
+        d_grid(grid::narrow_count(d_s, d_blk, d_step)),
+        column(h_s),
+        slice(column * w_s),
+        block(std::ptrdiff_t{h_blk} * w_blk * d_blk) {}
+};
+
 // The grid in tilestrip's order, one block per column of T. Grid values come
 // from their index, not by stepping past the last one: that sum may not fit
 // in 32 bits.
@@ -26,12 +42,8 @@ template <class Blocks>
 void merge(const double* T, std::int32_t h_s, std::int32_t w_s, std::int32_t d_s,
            std::int32_t h_blk, std::int32_t w_blk, std::int32_t d_blk, std::int32_t h_step,
            std::int32_t w_step, std::int32_t d_step, double* S) {
-  const std::int32_t h_grid = grid::narrow_count(h_s, h_blk, h_step);
-  const std::int32_t w_grid = grid::narrow_count(w_s, w_blk, w_step);
-  const std::int32_t d_grid = grid::narrow_count(d_s, d_blk, d_step);
-  const std::ptrdiff_t column = h_s;
-  const std::ptrdiff_t slice = column * w_s;
-  const std::ptrdiff_t block = std::ptrdiff_t{h_blk} * w_blk * d_blk;
+  const Layout g(h_s, w_s, d_s, h_blk, w_blk, d_blk, h_step, w_step, d_step);
+  const auto [h_grid, w_grid, d_grid, column, slice, block] = g;
   for (std::int32_t gz = 0; gz < d_grid; ++gz) {
     const std::ptrdiff_t at_z = std::ptrdiff_t{gz} * d_step * slice;
     for (std::int32_t gj = 0; gj < w_grid; ++gj) {
@@ -175,12 +187,8 @@ bool overlapping_pays(std::int32_t h_blk, std::int32_t w_blk, std::int32_t d_blk
 void merge_overlapping(const double* T, std::int32_t h_s, std::int32_t w_s, std::int32_t d_s,
                        std::int32_t h_blk, std::int32_t w_blk, std::int32_t d_blk,
                        std::int32_t h_step, std::int32_t w_step, std::int32_t d_step, double* S) {
-  const std::int32_t h_grid = grid::narrow_count(h_s, h_blk, h_step);
-  const std::int32_t w_grid = grid::narrow_count(w_s, w_blk, w_step);
-  const std::int32_t d_grid = grid::narrow_count(d_s, d_blk, d_step);
-  const std::ptrdiff_t column = h_s;
-  const std::ptrdiff_t slice = column * w_s;
-  const std::ptrdiff_t block = std::ptrdiff_t{h_blk} * w_blk * d_blk;
+  const Layout g(h_s, w_s, d_s, h_blk, w_blk, d_blk, h_step, w_step, d_step);
+  const auto [h_grid, w_grid, d_grid, column, slice, block] = g;
   const Overlapping o{T, block * h_grid * w_grid * d_grid, block, h_blk, h_step};
   // The rows of a run of S that some block covers: all from 0, as the blocks overlap.
   const std::ptrdiff_t covered = std::ptrdiff_t{h_grid - 1} * h_step + h_blk;
@@ -189,7 +197,7 @@ void merge_overlapping(const double* T, std::int32_t h_s, std::int32_t w_s, std:
     return q < h_blk ? 0 : (q - h_blk + h_step) / h_step;
   };
   const auto last_of = [&](std::ptrdiff_t q, std::ptrdiff_t n) {
-    return std::min<std::ptrdiff_t>(h_grid - 1, (q + n - 1) / h_step);
+    return std::min<std::ptrdiff_t>(g.h_grid - 1, (q + n - 1) / h_step);
   };
   for (std::int32_t gz = 0; gz < d_grid; ++gz)
     for (std::int32_t gj = 0; gj < w_grid; ++gj) {
