@@ -90,7 +90,8 @@ INSTANTIATE_TEST_SUITE_P(
 // time, lanes outside a block masked: every block height at step 1 over one
 // to twelve grid rows (groups at the top, the middle and the bottom of a run, a
 // tail of rows), one column of blocks or two (T's first and last runs), steps
-// of 2 with an uncovered last row, and 3-D grids with a slice step.
+// of 2 with an uncovered last row, 3-D grids with a slice step, and a row
+// step near 2^31 (one grid row), which choosing the path must not overflow.
 std::vector<Case> overlapping_cases() {
   std::vector<Case> cases;
   for (int h_blk = 1; h_blk <= 9; ++h_blk)
@@ -101,7 +102,7 @@ std::vector<Case> overlapping_cases() {
        {Case{{15, 3, 1}, {8, 2, 1}, {2, 1, 1}}, Case{{21, 4, 1}, {9, 3, 1}, {2, 1, 1}},
         Case{{40, 6, 1}, {8, 4, 1}, {1, 1, 1}}, Case{{37, 5, 1}, {9, 5, 1}, {2, 2, 1}},
         Case{{9, 4, 5}, {6, 2, 2}, {1, 1, 2}}, Case{{12, 3, 4}, {8, 3, 3}, {2, 1, 1}},
-        Case{{11, 2, 7}, {4, 1, 3}, {1, 1, 2}}})
+        Case{{11, 2, 7}, {4, 1, 3}, {1, 1, 2}}, Case{{5, 2, 1}, {5, 1, 1}, {2147483647, 1, 1}}})
     cases.push_back(c);
   return cases;
 }

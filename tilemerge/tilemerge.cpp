@@ -180,8 +180,11 @@ struct Overlapping {
 // more and the window of T they read stays in the first-level cache.
 bool overlapping_pays(std::int32_t h_blk, std::int32_t w_blk, std::int32_t d_blk,
                       std::int32_t h_step) {
-  const std::int64_t window = (h_blk / h_step + 4) * std::int64_t{h_blk} * w_blk * d_blk;
-  return h_step * 4 <= h_blk && window <= 1024;  // 8 KiB of doubles
+  constexpr std::int64_t kWindow = 1024;  // 8 KiB of doubles
+  if (h_step > h_blk / 4) return false;
+  const std::int64_t plane = std::int64_t{h_blk} * w_blk;  // each factor below 2^31: no overflow
+  if (plane > kWindow || plane * d_blk > kWindow) return false;
+  return (h_blk / h_step + 4) * plane * d_blk <= kWindow;
 }
 
 void merge_overlapping(const double* T, std::int32_t h_s, std::int32_t w_s, std::int32_t d_s,
