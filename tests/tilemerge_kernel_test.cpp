@@ -86,6 +86,67 @@ INSTANTIATE_TEST_SUITE_P(
         Case{{6, 5, 4}, {4, 3, 2}, {2, 1, 2}}, Case{{5, 4, 6}, {1, 1, 6}, {1, 1, 1}}),
     [](const ::testing::TestParamInfo<Case>& p) { return name_of(p.param); });
 
+// Where blocks overlap along the rows, the AVX2 path adds S four rows at a
+// time, lanes outside a block masked: every block height at step 1 over one
+// to twelve grid rows (groups at the top, the middle and the bottom of a run, a
+// tail of rows), one column of blocks or two (T's first and last runs), steps
+// of 2 with an uncovered last row, 3-D grids with a slice step, and a row
+// step near 2^31 (one grid row), which choosing the path must not overflow.
+std::vector<Case> overlapping_cases() {
+  std::vector<Case> cases;
+  for (int h_blk = 1; h_blk <= 9; ++h_blk)
+    for (int h_grid = 1; h_grid <= 12; ++h_grid)
+      for (int w_blk = 1; w_blk <= 2; ++w_blk)
+        cases.push_back({{h_blk + h_grid - 1, w_blk + 1, 1}, {h_blk, w_blk, 1}, {1, 1, 1}});
+  for (const Case& c :
+       {Case{{15, 3, 1}, {8, 2, 1}, {2, 1, 1}}, Case{{21, 4, 1}, {9, 3, 1}, {2, 1, 1}},
+        Case{{40, 6, 1}, {8, 4, 1}, {1, 1, 1}}, Case{{37, 5, 1}, {9, 5, 1}, {2, 2, 1}},
+        Case{{9, 4, 5}, {6, 2, 2}, {1, 1, 2}}, Case{{12, 3, 4}, {8, 3, 3}, {2, 1, 1}},
+        Case{{11, 2, 7}, {4, 1, 3}, {1, 1, 2}}, Case{{5, 2, 1}, {5, 1, 1}, {2147483647, 1, 1}}})
+    cases.push_back(c);
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Overlapping, TilemergeKernel, ::testing::ValuesIn(overlapping_cases()),
+                         [](const ::testing::TestParamInfo<Case>& p) { return name_of(p.param); });
+
+// Lanes outside a block are left as they are: -0 in S stays -0 where every
+// addition is of -0 (adding +0 would make it +0), and the signalling NaNs at
+// the first and last row of every run of T reach only the rows they belong to,
+// quieted. S starts at -0 everywhere; expected bits from the literal loop, and
+// for T all -0, written out.
+TEST(TilemergeMaskedLanes, NeitherZeroSignNorNeighbouringNaN) {
+  for (int h_blk = 1; h_blk <= 9; ++h_blk)
+    for (int h_grid = 1; h_grid <= 12; ++h_grid) {
+      const int h_s = h_blk + h_grid - 1, w_s = 3, w_blk = 2;
+      const std::size_t elements = static_cast<std::size_t>(h_s) * w_s;
+      const std::size_t runs = static_cast<std::size_t>(w_blk) * h_grid * (w_s - w_blk + 1);
+      const Values zeros(runs * static_cast<std::size_t>(h_blk), -0.0);
+      Values ends = zeros;
+      for (std::size_t run = 0; run < runs; ++run) {
+        ends[run * static_cast<std::size_t>(h_blk)] = nan_bits(false, true, 0x100 + run);
+        ends[(run + 1) * static_cast<std::size_t>(h_blk) - 1] = nan_bits(true, true, 0x200 + run);
+      }
+      Values want_ends(elements, -0.0);
+      reference::grid_merge(ends.data(), h_s, w_s, 1, h_blk, w_blk, 1, 1, 1, 1, want_ends.data(),
+                            nullptr);
+      for (dispatch::Path p : kerneltest::every_path()) {
+        tilemerge::merge_path = p;
+        Values s(elements, -0.0);
+        tilemerge::grid_merge(zeros.data(), h_s, w_s, 1, h_blk, w_blk, 1, 1, 1, 1, s.data(),
+                              nullptr);
+        EXPECT_EQ(bits(s), bits(Values(elements, -0.0)))
+            << dispatch::name(p) << ", block " << h_blk << ", grid rows " << h_grid;
+        Values e(elements, -0.0);
+        tilemerge::grid_merge(ends.data(), h_s, w_s, 1, h_blk, w_blk, 1, 1, 1, 1, e.data(),
+                              nullptr);
+        EXPECT_EQ(bits(e), bits(want_ends))
+            << dispatch::name(p) << ", block " << h_blk << ", grid rows " << h_grid;
+      }
+    }
+  tilemerge::merge_path = dispatch::chosen();
+}
+
 // The NaN rule lane by lane: one block of 11 rows, all of S (two registers
 // and a tail of 3), each row one case of S(p) + T(p), the cases cycling so
 // that each lands in every lane and in the tail. Expected bits written out

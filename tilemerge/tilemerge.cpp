@@ -19,6 +19,22 @@ dispatch::Path merge_path = dispatch::chosen();
 
 namespace {
 
+// The grid's counts and the strides of S and T, as both merges use them.
+struct Layout {
+  std::int32_t h_grid, w_grid, d_grid;
+  std::ptrdiff_t column, slice, block;
+
+  Layout(std::int32_t h_s, std::int32_t w_s, std::int32_t d_s, std::int32_t h_blk,
+         std::int32_t w_blk, std::int32_t d_blk, std::int32_t h_step, std::int32_t w_step,
+         std::int32_t d_step)
+      : h_grid(grid::narrow_count(h_s, h_blk, h_step)),
+        w_grid(grid::narrow_count(w_s, w_blk, w_step)),
+        d_grid(grid::narrow_count(d_s, d_blk, d_step)),
+        column(h_s),
+        slice(column * w_s),
+        block(std::ptrdiff_t{h_blk} * w_blk * d_blk) {}
+};
+
 // The grid in tilestrip's order, one block per column of T. Grid values come
 // from their index, not by stepping past the last one: that sum may not fit
 // in 32 bits.
@@ -26,12 +42,8 @@ template <class Blocks>
 void merge(const double* T, std::int32_t h_s, std::int32_t w_s, std::int32_t d_s,
            std::int32_t h_blk, std::int32_t w_blk, std::int32_t d_blk, std::int32_t h_step,
            std::int32_t w_step, std::int32_t d_step, double* S) {
-  const std::int32_t h_grid = grid::narrow_count(h_s, h_blk, h_step);
-  const std::int32_t w_grid = grid::narrow_count(w_s, w_blk, w_step);
-  const std::int32_t d_grid = grid::narrow_count(d_s, d_blk, d_step);
-  const std::ptrdiff_t column = h_s;
-  const std::ptrdiff_t slice = column * w_s;
-  const std::ptrdiff_t block = std::ptrdiff_t{h_blk} * w_blk * d_blk;
+  const Layout g(h_s, w_s, d_s, h_blk, w_blk, d_blk, h_step, w_step, d_step);
+  const auto [h_grid, w_grid, d_grid, column, slice, block] = g;
   for (std::int32_t gz = 0; gz < d_grid; ++gz) {
     const std::ptrdiff_t at_z = std::ptrdiff_t{gz} * d_step * slice;
     for (std::int32_t gj = 0; gj < w_grid; ++gj) {
@@ -43,6 +55,196 @@ void merge(const double* T, std::int32_t h_s, std::int32_t w_s, std::int32_t d_s
     }
   }
 }
+
+#ifdef PATCHMEX_AVX2_PATH
+PATCHMEX_AVX2_BEGIN
+
+// a + b for four lanes, with the NaN of ieee/nan.h.
+__m256d sum4(__m256d a, __m256d b) {
+  return accumulate::Avx2::fixed(a, b, _mm256_add_pd(a, b));
+}
+
+// Where blocks overlap along the rows (h_step < h_blk), block i + 1 would load
+// the rows of S that block i has just stored, from misaligned stores that
+// overlap its loads and so cannot be forwarded. Here each group of four rows
+// of one run of S is loaded once, gains the elements of every block that
+// covers any of its rows, in block order, and is stored once: each element
+// still receives its additions in increasing column order of T.
+struct Overlapping {
+  const double* T;
+  std::ptrdiff_t total, block;  // T's elements, one block's
+  std::int32_t h_blk, h_step;
+
+  // All ones in the lanes m of a load at a block's row r with 0 <= r + m < h_blk,
+  // as the and of two windows on this table.
+  static constexpr long long kInside[12] = {0, 0, 0, 0, -1, -1, -1, -1, 0, 0, 0, 0};
+
+  static __m256i window(std::ptrdiff_t k) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kInside + k));
+  }
+
+  // N runs side by side, each its own chain of sums: runs of consecutive
+  // columns of a block, h_blk apart in T, into runs of S `column` apart.
+  template <bool Fixed, int N>
+  static void put(__m256d* acc, const double* p, std::ptrdiff_t apart) {
+#pragma GCC unroll 8
+    for (int n = 0; n < N; ++n) {
+      const __m256d v = _mm256_loadu_pd(p + n * apart);
+      acc[n] = Fixed ? sum4(acc[n], v) : _mm256_add_pd(acc[n], v);
+    }
+  }
+
+  // put() of a block the group cuts: -0.0 in the lanes outside it (see add()).
+  template <bool Fixed, int N>
+  static void put_cut(__m256d* acc, const double* p, std::ptrdiff_t apart, __m256d inside) {
+    const __m256d minus_zero = _mm256_set1_pd(-0.0);
+#pragma GCC unroll 8
+    for (int n = 0; n < N; ++n) {
+      const __m256d v = _mm256_blendv_pd(minus_zero, _mm256_loadu_pd(p + n * apart), inside);
+      acc[n] = Fixed ? sum4(acc[n], v) : _mm256_add_pd(acc[n], v);
+    }
+  }
+
+  // add() for the blocks first = q - h_blk + 1 .. q + 3 at step 1, h_blk >= 4:
+  // three blocks cut at their end, h_blk - 3 whole, three cut at their start. p is the first
+  // block's run at row q - first.
+  template <bool Fixed, int N>
+  void add_inner(__m256d* acc, const double* p) const {
+    for (int e = 1; e <= 3; ++e, p += block - 1)
+      put_cut<Fixed, N>(acc, p, h_blk, _mm256_castsi256_pd(window(8 - e)));
+    for (std::int32_t n = 3; n < h_blk; ++n, p += block - 1) put<Fixed, N>(acc, p, h_blk);
+    for (int e = 1; e <= 3; ++e, p += block - 1)
+      put_cut<Fixed, N>(acc, p, h_blk, _mm256_castsi256_pd(window(4 - e)));
+  }
+
+  // acc plus, for blocks first .. last in order, the elements of each one's run
+  // (at T + run + i * block) at rows q - i * h_step onwards. A lane outside a
+  // block adds -0.0, which leaves every value as it is but a NaN, which it
+  // quiets: a NaN lane is quieted by the group's additions anyway, since every
+  // lane is covered. Every load stays in T: block i's run starts
+  // i * (h_blk - h_step) elements in or more, and a group's rows are covered
+  // rows, so no lane passes the end of the last block.
+  template <bool Fixed, int N>
+  void add(__m256d* acc, std::ptrdiff_t run, std::ptrdiff_t q, std::ptrdiff_t first,
+           std::ptrdiff_t last) const {
+    const __m256d minus_zero = _mm256_set1_pd(-0.0);
+    for (std::ptrdiff_t i = first; i <= last; ++i) {
+      const std::ptrdiff_t r = q - i * h_step;  // the block's row in lane 0, -3 .. h_blk - 1
+      const std::ptrdiff_t at = run + i * block + r;
+      if (r >= 0 && r + 4 <= h_blk) {
+        put<Fixed, N>(acc, T + at, h_blk);
+        continue;
+      }
+      const __m256i in = _mm256_and_si256(window(4 + std::min<std::ptrdiff_t>(r, 0)),
+                                          window(8 - std::min<std::ptrdiff_t>(h_blk - r, 4)));
+#pragma GCC unroll 8
+      for (int n = 0; n < N; ++n) {
+        const __m256d v = _mm256_blendv_pd(minus_zero, _mm256_loadu_pd(T + at + n * h_blk),
+                                           _mm256_castsi256_pd(in));
+        acc[n] = Fixed ? sum4(acc[n], v) : _mm256_add_pd(acc[n], v);
+      }
+    }
+  }
+
+  // Four rows q .. q + 3 of n runs of S, `column` apart, loaded once, given
+  // their blocks' elements, stored once. Plain sums first; a NaN, which every
+  // later sum keeps, sends the group through again with the NaN rule.
+  template <int N>
+  void group(double* s, std::ptrdiff_t column, std::ptrdiff_t run, std::ptrdiff_t q,
+             std::ptrdiff_t first, std::ptrdiff_t last, bool inner) const {
+    __m256d acc[N];
+#pragma GCC unroll 8
+    for (int n = 0; n < N; ++n) acc[n] = _mm256_loadu_pd(s + n * column);
+    const double* p = T + run + first * block + (q - first * h_step);
+    if (inner)
+      add_inner<false, N>(acc, p);
+    else
+      add<false, N>(acc, run, q, first, last);
+    __m256d nan = _mm256_setzero_pd();
+#pragma GCC unroll 8
+    for (int n = 0; n < N; ++n) nan = _mm256_or_pd(nan, accumulate::Avx2::unordered(acc[n]));
+    if (!_mm256_testz_pd(nan, nan)) {
+#pragma GCC unroll 8
+      for (int n = 0; n < N; ++n) acc[n] = _mm256_loadu_pd(s + n * column);  // not yet stored
+      if (inner)
+        add_inner<true, N>(acc, p);
+      else
+        add<true, N>(acc, run, q, first, last);
+    }
+#pragma GCC unroll 8
+    for (int n = 0; n < N; ++n) _mm256_storeu_pd(s + n * column, acc[n]);
+  }
+};
+
+// Measured: the groups gain where each row of S gains from four blocks or
+// more and the window of T they read stays in the first-level cache.
+bool overlapping_pays(std::int32_t h_blk, std::int32_t w_blk, std::int32_t d_blk,
+                      std::int32_t h_step) {
+  constexpr std::int64_t kWindow = 1024;  // 8 KiB of doubles
+  if (h_step > h_blk / 4) return false;
+  const std::int64_t plane = std::int64_t{h_blk} * w_blk;  // each factor below 2^31: no overflow
+  if (plane > kWindow || plane * d_blk > kWindow) return false;
+  return (h_blk / h_step + 4) * plane * d_blk <= kWindow;
+}
+
+void merge_overlapping(const double* T, std::int32_t h_s, std::int32_t w_s, std::int32_t d_s,
+                       std::int32_t h_blk, std::int32_t w_blk, std::int32_t d_blk,
+                       std::int32_t h_step, std::int32_t w_step, std::int32_t d_step, double* S) {
+  const Layout g(h_s, w_s, d_s, h_blk, w_blk, d_blk, h_step, w_step, d_step);
+  const auto [h_grid, w_grid, d_grid, column, slice, block] = g;
+  const Overlapping o{T, block * h_grid * w_grid * d_grid, block, h_blk, h_step};
+  // The rows of a run of S that some block covers: all from 0, as the blocks overlap.
+  const std::ptrdiff_t covered = std::ptrdiff_t{h_grid - 1} * h_step + h_blk;
+  // The first and last block that cover row q, or rows q .. q + n - 1.
+  const auto first_of = [&](std::ptrdiff_t q) -> std::ptrdiff_t {
+    return q < h_blk ? 0 : (q - h_blk + h_step) / h_step;
+  };
+  const auto last_of = [&](std::ptrdiff_t q, std::ptrdiff_t n) {
+    return std::min<std::ptrdiff_t>(g.h_grid - 1, (q + n - 1) / h_step);
+  };
+  for (std::int32_t gz = 0; gz < d_grid; ++gz)
+    for (std::int32_t gj = 0; gj < w_grid; ++gj) {
+      const std::ptrdiff_t at_t = (std::ptrdiff_t{gz} * w_grid + gj) * h_grid * block;
+      double* s_zj = S + std::ptrdiff_t{gz} * d_step * slice + std::ptrdiff_t{gj} * w_step * column;
+      // Groups of rows outermost, so that T is read as a window sliding along
+      // its columns; the blocks the next group adds are fetched ahead, as
+      // that order is not one the processor foresees.
+      std::ptrdiff_t q = 0;
+      for (; q + 4 <= covered; q += 4) {
+        const std::ptrdiff_t first = first_of(q), last = last_of(q, 4);
+        constexpr std::ptrdiff_t kAhead = 4;  // blocks
+        const std::ptrdiff_t ahead = at_t + (last + 1 + kAhead) * block;
+        const std::ptrdiff_t ahead_end =
+            std::min(o.total, at_t + (last_of(q + 4, 4) + 1 + kAhead) * block);
+        for (std::ptrdiff_t p = ahead; p < ahead_end; p += 8) __builtin_prefetch(T + p);
+        const bool inner = h_step == 1 && h_blk >= 4 && first == q - h_blk + 1 && last == q + 3 &&
+                           last < h_grid - 1;
+        // Four columns of a block at once: four chains of sums side by side.
+        for (std::int32_t k = 0; k < d_blk; ++k) {
+          const std::ptrdiff_t run = at_t + std::ptrdiff_t{k} * w_blk * h_blk;
+          double* s = s_zj + k * slice + q;
+          std::int32_t l = 0;
+          for (; l + 4 <= w_blk; l += 4)
+            o.group<4>(s + l * column, column, run + l * h_blk, q, first, last, inner);
+          for (; l < w_blk; ++l)
+            o.group<1>(s + l * column, column, run + l * h_blk, q, first, last, inner);
+        }
+      }
+      for (; q < covered; ++q) {
+        const std::ptrdiff_t first = first_of(q), last = last_of(q, 1);
+        for (std::int32_t k = 0; k < d_blk; ++k)
+          for (std::int32_t l = 0; l < w_blk; ++l) {
+            const std::ptrdiff_t run = at_t + (std::ptrdiff_t{k} * w_blk + l) * h_blk;
+            double* s = s_zj + k * slice + l * column + q;
+            for (std::ptrdiff_t i = first; i <= last; ++i)
+              *s = accumulate::sum(*s, T[run + i * block + q - i * h_step]);
+          }
+      }
+    }
+}
+
+PATCHMEX_AVX2_END
+#endif
 
 // The number of grid values g (of `count`, `step` apart) with g <= x < g + blk.
 std::int64_t covering(std::int64_t x, std::int32_t blk, std::int32_t step, std::int32_t count) {
@@ -99,8 +301,11 @@ void grid_merge(const double* T, std::int32_t h_s, std::int32_t w_s, std::int32_
                 std::int32_t h_blk, std::int32_t w_blk, std::int32_t d_blk, std::int32_t h_step,
                 std::int32_t w_step, std::int32_t d_step, double* S, double* C) {
 #ifdef PATCHMEX_AVX2_PATH
-  // Runs shorter than a register gain nothing from it.
-  if (merge_path == dispatch::Path::avx2 && h_blk >= 4)
+  // Overlapping rows go by groups of S rows; otherwise run by run, where a
+  // run fills a register.
+  if (merge_path == dispatch::Path::avx2 && overlapping_pays(h_blk, w_blk, d_blk, h_step))
+    merge_overlapping(T, h_s, w_s, d_s, h_blk, w_blk, d_blk, h_step, w_step, d_step, S);
+  else if (merge_path == dispatch::Path::avx2 && h_blk >= 4)
     merge<accumulate::Avx2>(T, h_s, w_s, d_s, h_blk, w_blk, d_blk, h_step, w_step, d_step, S);
   else
 #endif
