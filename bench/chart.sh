@@ -8,10 +8,12 @@
 # Tables are read by their header names, so new columns, rows and tables do
 # not disturb it:
 # - a column "× NAME": the speed-up of each row over NAME; the rows whose
-#   name starts with "module" are drawn, of the code path the run chose
-#   ("path NAME" before the first table; "module (NAME)"), or all of them
-#   when the results do not say. A NAME with "floor" is a bound, not another
-#   way, and left out;
+#   name starts with "module", or is a module's with its path ("tileadd
+#   (avx2)", in tables of several modules, each drawn against its own
+#   literal loop only), are drawn, of the code path the run chose ("path
+#   NAME" before the first table; "module (NAME)"), or all of them when the
+#   results do not say. A NAME with "floor" or "reading T" is a bound, not
+#   another way, and left out;
 # - a column "time ÷ NAME's" (the Octave tables): each row's time over
 #   NAME's, that is NAME's speed-up over the row; every other row is drawn.
 # Other columns (times, "÷ floor") and tables without such a column (the
@@ -31,6 +33,11 @@ chosen_path() {
 bars() {
   awk -F'|' -v chosen="$(chosen_path "$1")" '
   function trim(s) { gsub(/^[ \t]+|[ \t]+$/, "", s); return s }
+  # "module", "module (PATH)", or a module named with its path, "NAME (PATH)".
+  BEGIN { kernel["tilemerge"] = "grid_merge"; kernel["tileadd"] = "position_add" }
+  function module_row(name) {
+    return name ~ /^module/ || name ~ /^(tilemerge|tileadd) \((avx2|plain)\)$/
+  }
   # The cells of a table line, without the empty ones past its bars.
   function cells(line, out,    n, k, parts) {
     n = split(line, parts, "|")
@@ -55,13 +62,19 @@ bars() {
     count = cells($0, row)
     for (k = 2; k <= columns && k <= count; ++k) {
       if (row[k] == "") continue
-      if (head[k] ~ /^× / && head[k] !~ /floor/ && row[1] ~ /^module/) {
+      if (head[k] ~ /^× / && head[k] !~ /floor|reading T/ && module_row(row[1])) {
         path = row[1]
-        sub(/^module *\(?/, "", path)
+        sub(/^[a-z]+ *\(?/, "", path)
         sub(/\)$/, "", path)
         if (path != "" && chosen != "" && path != chosen) continue
         series = path == "" ? "module (one path)" : "module, " path " path"
-        printf "%s\t%s: %s\t%s\n", series, head[1], head[k], row[k]
+        # A table of several modules names each row by its module, and
+        # holds the literal loop of each: a row is drawn against its own.
+        module = row[1]
+        sub(/ .*/, "", module)
+        if (module != "module" && head[k] ~ /^× literal / && head[k] != "× literal " kernel[module]) continue
+        what = module == "module" ? head[1] : head[1] ", " module
+        printf "%s\t%s: %s\t%s\n", series, what, head[k], row[k]
       } else if (head[k] ~ /^time ÷ /) {
         name = head[k]
         sub(/^time ÷ /, "", name)
@@ -104,12 +117,12 @@ processor=$(sed -n 's/^processor: \([^;]*\).*/\1/p' "$results" | head -n 1)
 title="patchmex: how many times faster each module is than another way (medians of one run)"
 [ -z "$chosen" ] || title="$title\\n${processor:+$processor, }code path $chosen"
 bars=$(wc -l < "$data")
-height=$((bars * 17 + 190))
+height=$((bars * 17 + 220))
 # The series in order of appearance, one colour each.
 series=$(cut -f1 "$data" | awk '!seen[$0]++')
 
 {
-  echo "set terminal pngcairo size 1200,$height font 'DejaVu Sans,9' noenhanced"
+  echo "set terminal pngcairo size 1600,$height font 'DejaVu Sans,9' noenhanced"
   echo "set output '$out'"
   echo "set datafile separator '\t'"
   # Centred on the picture, not on the plot beside the long labels.
@@ -122,7 +135,7 @@ series=$(cut -f1 "$data" | awk '!seen[$0]++')
   echo "set xlabel 'times as fast as the other way (log scale; left of 1: slower)'"
   echo "set yrange [$bars:-1]"
   echo "set ytics scale 0"
-  echo "set key inside top left vertical samplen 2 reverse Left"
+  echo "set key outside bottom center horizontal samplen 2 reverse Left"
   echo "set arrow from 1, graph 0 to 1, graph 1 nohead lw 1.5 lc rgb 'black'"
   echo "set style fill solid 0.8 noborder"
   # Bars from 1 to the speed-up, each on its data line's row; the labels from

@@ -2,8 +2,9 @@
 # Usage: chart_check.sh SOURCE_DIR WORK
 # bench/chart.sh reads the tables of make bench by their header names: on a
 # fixture with columns in another order, a "÷ floor" column, a new column, a
-# path the run did not choose, a bound ("× arithmetic floor"), a table
-# without speed-ups and an Octave table, it must give exactly the bars
+# path the run did not choose, a bound ("× arithmetic floor", "× reading T
+# once"), a table of two modules with a literal loop each, a table without
+# speed-ups and an Octave table, it must give exactly the bars
 # written below. With gnuplot installed it must also write a PNG.
 set -eu
 source=$1
@@ -17,6 +18,8 @@ module, avx2 path | simscan 8×8 in 39×39: × literal loop | 8.00
 module, avx2 path | simscan 8×8 in 39×39: × something new | 16.00
 module, avx2 path | stackrank 8×8×1000: × literal loop | 2.50
 module (one path) | tilestrip 256×256: × memcpy, fresh | 0.99
+module, avx2 path | tilemerge and tileadd 256×256, tilemerge: × literal grid_merge | 1.50
+module, avx2 path | tilemerge and tileadd 256×256, tileadd: × literal position_add | 1.67
 called from Octave | simscan 8×8 in 39×39, N2 = 16, from Octave: × im2col + sort | 64.00
 BARS
 )
