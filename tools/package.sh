@@ -130,9 +130,9 @@ octave_package() {
   targz "$pkg"
 }
 
-for spec in "$@"; do
-  arch=${spec%%=*}
-  folder=${spec#*=}
+for entry in "$@"; do
+  arch=${entry%%=*}
+  folder=${entry#*=}
   if [ -d "$folder" ]; then
     octave_package "$arch" "$(cd "$folder" && pwd)"
   else
