@@ -28,8 +28,8 @@ job_packages() {
     # The C++ tests, valgrind, the Octave tests against im2col, the archives;
     # the Windows tests: GoogleTest's sources built for Windows, Wine to run
     # them; the fuzz tree: clang and its sanitizer runtimes; the ARM64 cross
-    # build and its tests under emulation; unzip follows the archives'
-    # install steps as written.
+    # build and its tests under emulation, debootstrap for the ARM64 Octave
+    # they run in; unzip follows the archives' install steps as written.
     test)
       echo "$build binutils libgtest-dev valgrind $octave octave-image zip unzip" \
         "$windows googletest wine wine64" \
