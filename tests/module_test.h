@@ -21,6 +21,13 @@
 
 namespace moduletest {
 
+constexpr double kInf = std::numeric_limits<double>::infinity();
+inline const double kNaN = std::nan("");
+
+// The count messages that several entries share.
+inline const std::string kInputCount = "Invalid number of input arguments.";
+inline const std::string kTooManyOutputs = "Too many output arguments.";
+
 using mexcall::Array;
 using standin::ClassId;
 using standin::WideExtents;

@@ -19,11 +19,6 @@ namespace {
 
 using namespace moduletest;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-const double kNaN = std::nan("");
-
-const std::string kInputs = "Invalid number of input arguments.";
-const std::string kOutputs = "Too many output arguments.";
 const std::string kBadB = "B should be a 2-D or 3-D double array.";
 const std::string kBTooLarge = "B is too large.";
 const std::string kBadR = "r must hold one row offset for each block.";
@@ -264,53 +259,54 @@ TEST(TileaddErrors, EveryMessageInItsOrder) {
   const Array complex_w = Array::complex({1, 1}, {1}, {1});
   const Array r_far = Array::row({0, 3, 2}), c_half = Array::row({0, 0.5, 0});
 
-  expect_errors(tileadd(),
-                {
-                    {"no inputs", 1, {}, kInputs},
-                    {"three inputs", 1, {&b, &r, &c}, kInputs},
-                    {"six inputs", 1, {&b, &r, &c, &sz, &w, &w}, kInputs},
-                    {"three bad inputs, three outputs", 3, {&cell, &cell, &cell}, kInputs},
-                    {"three outputs", 3, {&b, &r, &c, &sz}, kOutputs},
-                    {"three outputs, bad B", 3, {&single_b, &cell, &cell, &cell, &cell}, kOutputs},
-                    {"single B", 1, {&single_b, &r, &c, &sz}, kBadB},
-                    {"int16 B", 1, {&int_b, &r, &c, &sz}, kBadB},
-                    {"logical B", 1, {&logical_b, &r, &c, &sz}, kBadB},
-                    {"char B", 1, {&char_b, &r, &c, &sz}, kBadB},
-                    {"complex B", 1, {&complex_b, &r, &c, &sz}, kBadB},
-                    {"sparse B", 1, {&sparse_b, &r, &c, &sz}, kBadB},
-                    {"4-D B", 1, {&four_d, &r, &c, &sz}, kBadB},
-                    {"cell B, bad r", 2, {&cell, &cell, &c, &sz}, kBadB},
-                    {"struct B", 1, {&st, &r, &c, &sz}, kBadB},
-                    {"two row offsets, bad c", 1, {&b, &two, &cell, &sz}, kBadR},
-                    {"four row offsets", 1, {&b, &four, &c, &sz}, kBadR},
-                    {"no row offsets", 1, {&b, &empty, &c, &sz}, kBadR},
-                    {"single r", 1, {&b, &single3, &c, &sz}, kBadR},
-                    {"int32 r", 1, {&b, &int3, &c, &sz}, kBadR},
-                    {"complex r", 1, {&b, &complex3, &c, &sz}, kBadR},
-                    {"sparse r", 1, {&b, &sparse3, &c, &sz}, kBadR},
-                    {"cell r", 1, {&b, &cell, &c, &sz}, kBadR},
-                    {"object r", 1, {&b, &obj, &c, &sz}, kBadR},
-                    {"two column offsets, bad size", 1, {&b, &r, &two, &cell}, kBadC},
-                    {"single c", 1, {&b, &r, &single3, &sz}, kBadC},
-                    {"sparse c", 1, {&b, &r, &sparse3, &sz}, kBadC},
-                    {"cell size, bad weights", 1, {&b, &r, &c, &cell, &w2}, kBadSize},
-                    {"one-element size", 1, {&b, &r, &c, &sz1}, kBadSize},
-                    {"three-element size", 1, {&b, &r, &c, &sz3}, kBadSize},
-                    {"1x1x2 size", 1, {&b, &r, &c, &sz_cube}, kBadSize},
-                    {"single size", 1, {&b, &r, &c, &single_sz}, kBadSize},
-                    {"negative extent", 1, {&b, &r, &c, &sz_neg}, kBadSize},
-                    {"fractional extent", 1, {&b, &r, &c, &sz_frac}, kBadSize},
-                    {"NaN extent", 1, {&b, &r, &c, &sz_nan}, kBadSize},
-                    {"extent 2^31", 1, {&b, &r, &c, &sz_big}, kBadSize},
-                    {"two weights for three, misfit", 1, {&b, &r_far, &c, &sz, &w2}, kBadWeights},
-                    {"no weights for three", 1, {&b, &r, &c, &sz, &empty}, kBadWeights},
-                    {"single weight", 1, {&b, &r, &c, &sz, &single_w}, kBadWeights},
-                    {"complex weight", 1, {&b, &r, &c, &sz, &complex_w}, kBadWeights},
-                    {"cell weights", 1, {&b, &r, &c, &sz, &cell}, kBadWeights},
-                    {"block 2 one row past", 1, {&b, &r_far, &c, &sz, &w}, misfit(2)},
-                    {"block 2 at half a column", 0, {&b, &r, &c_half, &sz}, misfit(2)},
-                    {"block 2 first past a 2 x 2 array", 2, {&b, &r_far, &c, &sz_small}, misfit(2)},
-                });
+  expect_errors(
+      tileadd(),
+      {
+          {"no inputs", 1, {}, kInputCount},
+          {"three inputs", 1, {&b, &r, &c}, kInputCount},
+          {"six inputs", 1, {&b, &r, &c, &sz, &w, &w}, kInputCount},
+          {"three bad inputs, three outputs", 3, {&cell, &cell, &cell}, kInputCount},
+          {"three outputs", 3, {&b, &r, &c, &sz}, kTooManyOutputs},
+          {"three outputs, bad B", 3, {&single_b, &cell, &cell, &cell, &cell}, kTooManyOutputs},
+          {"single B", 1, {&single_b, &r, &c, &sz}, kBadB},
+          {"int16 B", 1, {&int_b, &r, &c, &sz}, kBadB},
+          {"logical B", 1, {&logical_b, &r, &c, &sz}, kBadB},
+          {"char B", 1, {&char_b, &r, &c, &sz}, kBadB},
+          {"complex B", 1, {&complex_b, &r, &c, &sz}, kBadB},
+          {"sparse B", 1, {&sparse_b, &r, &c, &sz}, kBadB},
+          {"4-D B", 1, {&four_d, &r, &c, &sz}, kBadB},
+          {"cell B, bad r", 2, {&cell, &cell, &c, &sz}, kBadB},
+          {"struct B", 1, {&st, &r, &c, &sz}, kBadB},
+          {"two row offsets, bad c", 1, {&b, &two, &cell, &sz}, kBadR},
+          {"four row offsets", 1, {&b, &four, &c, &sz}, kBadR},
+          {"no row offsets", 1, {&b, &empty, &c, &sz}, kBadR},
+          {"single r", 1, {&b, &single3, &c, &sz}, kBadR},
+          {"int32 r", 1, {&b, &int3, &c, &sz}, kBadR},
+          {"complex r", 1, {&b, &complex3, &c, &sz}, kBadR},
+          {"sparse r", 1, {&b, &sparse3, &c, &sz}, kBadR},
+          {"cell r", 1, {&b, &cell, &c, &sz}, kBadR},
+          {"object r", 1, {&b, &obj, &c, &sz}, kBadR},
+          {"two column offsets, bad size", 1, {&b, &r, &two, &cell}, kBadC},
+          {"single c", 1, {&b, &r, &single3, &sz}, kBadC},
+          {"sparse c", 1, {&b, &r, &sparse3, &sz}, kBadC},
+          {"cell size, bad weights", 1, {&b, &r, &c, &cell, &w2}, kBadSize},
+          {"one-element size", 1, {&b, &r, &c, &sz1}, kBadSize},
+          {"three-element size", 1, {&b, &r, &c, &sz3}, kBadSize},
+          {"1x1x2 size", 1, {&b, &r, &c, &sz_cube}, kBadSize},
+          {"single size", 1, {&b, &r, &c, &single_sz}, kBadSize},
+          {"negative extent", 1, {&b, &r, &c, &sz_neg}, kBadSize},
+          {"fractional extent", 1, {&b, &r, &c, &sz_frac}, kBadSize},
+          {"NaN extent", 1, {&b, &r, &c, &sz_nan}, kBadSize},
+          {"extent 2^31", 1, {&b, &r, &c, &sz_big}, kBadSize},
+          {"two weights for three, misfit", 1, {&b, &r_far, &c, &sz, &w2}, kBadWeights},
+          {"no weights for three", 1, {&b, &r, &c, &sz, &empty}, kBadWeights},
+          {"single weight", 1, {&b, &r, &c, &sz, &single_w}, kBadWeights},
+          {"complex weight", 1, {&b, &r, &c, &sz, &complex_w}, kBadWeights},
+          {"cell weights", 1, {&b, &r, &c, &sz, &cell}, kBadWeights},
+          {"block 2 one row past", 1, {&b, &r_far, &c, &sz, &w}, misfit(2)},
+          {"block 2 at half a column", 0, {&b, &r, &c_half, &sz}, misfit(2)},
+          {"block 2 first past a 2 x 2 array", 2, {&b, &r_far, &c, &sz_small}, misfit(2)},
+      });
 }
 
 // The stand-in maps these arrays lazily; each runs under both host

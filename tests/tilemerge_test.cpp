@@ -19,11 +19,6 @@ namespace {
 
 using namespace moduletest;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-const double kNaN = std::nan("");
-
-const std::string kInputs = "Invalid number of input arguments.";
-const std::string kOutputs = "Too many output arguments.";
 const std::string kBadT = "T should be a 2-D double matrix.";
 const std::string kBadSize = "Invalid array size.";
 const std::string kBadBlock = "Invalid block size.";
@@ -281,12 +276,12 @@ TEST(TilemergeErrors, EveryMessageInItsOrder) {
   expect_errors(
       tilemerge(),
       {
-          {"no inputs", 1, {}, kInputs},
-          {"two inputs", 1, {&t, &sz}, kInputs},
-          {"five inputs", 1, {&t, &sz, &blk, &step, &step}, kInputs},
-          {"two bad inputs, three outputs", 3, {&cell, &cell}, kInputs},
-          {"three outputs", 3, {&t, &sz, &blk}, kOutputs},
-          {"three outputs, bad T and size", 3, {&single_t, &cell, &cell, &cell}, kOutputs},
+          {"no inputs", 1, {}, kInputCount},
+          {"two inputs", 1, {&t, &sz}, kInputCount},
+          {"five inputs", 1, {&t, &sz, &blk, &step, &step}, kInputCount},
+          {"two bad inputs, three outputs", 3, {&cell, &cell}, kInputCount},
+          {"three outputs", 3, {&t, &sz, &blk}, kTooManyOutputs},
+          {"three outputs, bad T and size", 3, {&single_t, &cell, &cell, &cell}, kTooManyOutputs},
           {"single T", 1, {&single_t, &sz, &blk}, kBadT},
           {"int32 T", 1, {&int_t, &sz, &blk}, kBadT},
           {"logical T", 1, {&logical_t, &sz, &blk}, kBadT},

@@ -17,8 +17,6 @@ namespace {
 
 using namespace moduletest;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-
 const mexcall::Module& tilestrip() {
   static const mexcall::Module& module = load("tilestrip");
   return module;

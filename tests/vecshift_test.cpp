@@ -16,11 +16,7 @@ namespace {
 
 using namespace moduletest;
 
-constexpr double kInf = std::numeric_limits<double>::infinity();
-const double kNaN = std::nan("");
-
 const std::string kTwoInputs = "Two input arguments required.";
-const std::string kTooManyOutputs = "Too many output arguments.";
 const std::string kBadX = "VECSHIFT requires that X be a double matrix.";
 const std::string kBadV = "VECSHIFT requires that V be a double vector.";
 const std::string kMismatch = "Error in VECSHIFT: dimensions of V and X must agree.";
