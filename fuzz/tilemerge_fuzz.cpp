@@ -17,6 +17,12 @@ struct Extents {
   std::int64_t h, w, d;
 };
 
+// out = a * b * c, false when it does not fit in 64 bits.
+bool product3(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t& out) {
+  std::int64_t ab = 0;
+  return !__builtin_mul_overflow(a, b, &ab) && !__builtin_mul_overflow(ab, c, &out);
+}
+
 Verdict oracle(const Call& c) {
   Verdict v;
   if (c.nrhs != 3 && c.nrhs != 4) return v;
@@ -38,9 +44,12 @@ Verdict oracle(const Call& c) {
   if (has_step && !fuzz::size_values(c, kStepSize, axes, st)) return v;
   const Extents blk{b[0], b[1], b[2]}, step{st[0], st[1], st[2]};
   if (blk.h > s.h || blk.w > s.w || blk.d > s.d) return v;
-  const std::int64_t rows = blk.h * blk.w * blk.d;
-  const std::int64_t cols =
-      ((s.h - blk.h) / step.h + 1) * ((s.w - blk.w) / step.w + 1) * ((s.d - blk.d) / step.d + 1);
+  // Up to three factors below 2^31 each: a product past 64 bits matches no T.
+  std::int64_t rows = 0, cols = 0;
+  if (!product3(blk.h, blk.w, blk.d, rows) ||
+      !product3((s.h - blk.h) / step.h + 1, (s.w - blk.w) / step.w + 1, (s.d - blk.d) / step.d + 1,
+                cols))
+    return v;
   if (c.rows(kT) != static_cast<std::uint64_t>(rows) ||
       c.cols(kT) != static_cast<std::uint64_t>(cols))
     return v;
