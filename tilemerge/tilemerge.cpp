@@ -216,7 +216,14 @@ void merge_overlapping(const double* T, std::int32_t h_s, std::int32_t w_s, std:
         const std::ptrdiff_t ahead = at_t + (last + 1 + kAhead) * block;
         const std::ptrdiff_t ahead_end =
             std::min(o.total, at_t + (last_of(q + 4, 4) + 1 + kAhead) * block);
-        for (std::ptrdiff_t p = ahead; p < ahead_end; p += 8) __builtin_prefetch(T + p);
+        // Eight lines before each group of four columns, the rest after: asked
+        // for all at once, the 32 lines of four 8 x 8 blocks fill the misses in
+        // flight and stall the group behind them (measured: 6 % slower).
+        constexpr std::ptrdiff_t kLine = 8, kLinesPerGroup = 8;  // elements, lines
+        std::ptrdiff_t fetch = ahead;
+        const auto fetch_until = [&](std::ptrdiff_t end) {
+          for (; fetch < end; fetch += kLine) __builtin_prefetch(T + fetch);
+        };
         const bool inner = h_step == 1 && h_blk >= 4 && first == q - h_blk + 1 && last == q + 3 &&
                            last < h_grid - 1;
         // Four columns of a block at once: four chains of sums side by side.
@@ -224,11 +231,14 @@ void merge_overlapping(const double* T, std::int32_t h_s, std::int32_t w_s, std:
           const std::ptrdiff_t run = at_t + std::ptrdiff_t{k} * w_blk * h_blk;
           double* s = s_zj + k * slice + q;
           std::int32_t l = 0;
-          for (; l + 4 <= w_blk; l += 4)
+          for (; l + 4 <= w_blk; l += 4) {
+            fetch_until(std::min(ahead_end, fetch + kLinesPerGroup * kLine));
             o.group<4>(s + l * column, column, run + l * h_blk, q, first, last, inner);
+          }
           for (; l < w_blk; ++l)
             o.group<1>(s + l * column, column, run + l * h_blk, q, first, last, inner);
         }
+        fetch_until(ahead_end);
       }
       for (; q < covered; ++q) {
         const std::ptrdiff_t first = first_of(q), last = last_of(q, 1);
