@@ -62,16 +62,34 @@ function(patchmex_mex_link target)
   endif()
 endfunction()
 
-# patchmex_add_mex_module(NAME [RANKING])
+# patchmex_add_shared_code(NAME SOURCE...)
 #
-# Builds NAME/NAME.cpp into NAME with the platform's suffix in the MATLAB
-# folder of the build tree, and installs it.
+# The code that several modules share, NAME/ of the tree, as the object
+# library patchmex_NAME: built once, linked into each module that uses it
+# (patchmex_use_shared_code), hidden there like the module's own code.
+function(patchmex_add_shared_code name)
+  add_library(patchmex_${name} OBJECT ${ARGN})
+  target_link_libraries(patchmex_${name} PRIVATE patchmex_flags)
+  set_target_properties(patchmex_${name} PROPERTIES
+    POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+endfunction()
+
+# patchmex_use_shared_code(TARGET NAME...): TARGET links the shared code of
+# each NAME, its objects and what they need (patchmex_add_shared_code).
+function(patchmex_use_shared_code target)
+  foreach(name IN LISTS ARGN)
+    target_link_libraries(${target} PRIVATE patchmex_${name})
+  endforeach()
+endfunction()
+
+# patchmex_add_mex_module(NAME [USES SHARED...])
+#
+# Builds NAME/NAME.cpp, with the shared code it USES, into NAME with the
+# platform's suffix in the MATLAB folder of the build tree, and installs it.
 function(patchmex_add_mex_module name)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "RANKING" "" "")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "" "USES")
   add_library(${name} MODULE ${name}/${name}.cpp)
-  if(ARG_RANKING)
-    target_sources(${name} PRIVATE $<TARGET_OBJECTS:patchmex_ranking>)
-  endif()
+  patchmex_use_shared_code(${name} ${ARG_USES})
   patchmex_mex_link(${name})
   patchmex_macos_module(${name})
   set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${PATCHMEX_MATLAB_DIR})

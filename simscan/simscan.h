@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
+#include "dispatch/path.h"
 #include "ranking/ranking.h"
-#include "ranking/scoring_path.h"
 
 namespace simscan {
 
