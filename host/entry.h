@@ -2,9 +2,11 @@
 // through the host and does not return on failure.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 #include "host/mex.h"
@@ -129,6 +131,46 @@ inline Extents read_array_size(const mxArray* a, bool three_allowed) {
     if (!is_extent_value(v[k])) mexErrMsgTxt(kMessage);
   return {static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[1]),
           n == 3 ? static_cast<std::int32_t>(v[2]) : 1};
+}
+
+// A whole number in least .. 2^31 - 1 (NaN and the infinities are not).
+inline bool is_whole_from(double v, double least) {
+  return v >= least && v < static_cast<double>(kExtentBound) && v == std::floor(v);
+}
+
+// An offset v of a block of extent blk inside an array of extent s: a whole
+// number with v + blk <= s, compared exactly (every integer here is a double;
+// -0 is 0, NaN and the infinities do not fit).
+inline bool fits_offset(double v, std::int32_t blk, std::int32_t s) {
+  return v >= 0.0 && v == std::floor(v) && v <= static_cast<double>(std::int64_t{s} - blk);
+}
+
+// Raises `before` k `after`, k in decimal. The message is formed on the stack:
+// the host's error may leave the call without running destructors.
+[[noreturn]] inline void fail_at(const char* before, std::int64_t k, const char* after) {
+  char message[160];
+  std::snprintf(message, sizeof message, "%s%lld%s", before, static_cast<long long>(k), after);
+  mexErrMsgTxt(message);
+}
+
+// A value per axis of a 2-D array (rows, columns), as a real full double
+// array of one or two elements, each a whole number in least .. 2^31 - 1;
+// one element serves both axes.
+inline std::array<std::int32_t, 2> read_axis_values(const mxArray* a, double least,
+                                                    const char* message) {
+  const std::uint64_t n = is_real_full_double(a) ? element_count(a) : 0;
+  if (n != 1 && n != 2) mexErrMsgTxt(message);
+  const double* v = mxGetPr(a);
+  for (std::uint64_t k = 0; k < n; ++k)
+    if (!is_whole_from(v[k], least)) mexErrMsgTxt(message);
+  return {static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[n - 1])};
+}
+
+// One whole number in least .. 2^31 - 1, as a real full double scalar.
+inline std::int32_t read_whole_scalar(const mxArray* a, double least, const char* message) {
+  if (!is_real_full_double(a) || element_count(a) != 1 || !is_whole_from(*mxGetPr(a), least))
+    mexErrMsgTxt(message);
+  return static_cast<std::int32_t>(*mxGetPr(a));
 }
 
 // Values a count or a threshold can be read from: numeric, logical or char.

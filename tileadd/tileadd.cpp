@@ -1,10 +1,8 @@
 // [S, C] = tileadd(B, r, c, sz [, weights])
 #include "tileadd/tileadd.h"
 
-#include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "accumulate/accumulate.h"
 #include "host/entry.h"
@@ -67,12 +65,6 @@ bool holds(const mxArray* a, std::uint64_t n) {
   return entry::is_real_full_double(a) && entry::element_count(a) == n;
 }
 
-// Offset v of a block of extent blk in an array of extent s: a whole number
-// with v + blk <= s, compared exactly (every integer here is a double).
-bool fits(double v, std::int32_t blk, std::int32_t s) {
-  return v >= 0.0 && v == std::floor(v) && v <= static_cast<double>(std::int64_t{s} - blk);
-}
-
 }  // namespace
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -101,12 +93,8 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
   const double* r = mxGetPr(prhs[kRows]);
   const double* c = mxGetPr(prhs[kCols]);
   for (std::int32_t k = 0; k < n; ++k) {
-    if (!fits(r[k], blk.h, s.h) || !fits(c[k], blk.w, s.w)) {
-      char message[64];
-      std::snprintf(message, sizeof message, "Block %lld does not fit in the array.",
-                    static_cast<long long>(k) + 1);
-      mexErrMsgTxt(message);
-    }
+    if (!entry::fits_offset(r[k], blk.h, s.h) || !entry::fits_offset(c[k], blk.w, s.w))
+      entry::fail_at("Block ", std::int64_t{k} + 1, " does not fit in the array.");
   }
 
   // Slot 1 exists also when no output was requested; C only when asked for.
