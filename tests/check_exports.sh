@@ -14,8 +14,9 @@ needed=$(readelf -d "$module" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
 for lib in libmx.so libmex.so; do
   echo "$needed" | grep -qx "$lib" || { echo "$module does not need $lib"; exit 1; }
 done
-# Beyond the host's two, only the C and C++ runtime, which every host has.
-others=$(echo "$needed" | grep -vxE 'libmx\.so|libmex\.so|lib(c|m)\.so\.6|libstdc\+\+\.so\.6|libgcc_s\.so\.1' || true)
+# Beyond the host's two, only the C and C++ runtime, which every host has
+# (libpthread.so.0: the threads of a glibc older than 2.34).
+others=$(echo "$needed" | grep -vxE 'libmx\.so|libmex\.so|lib(c|m)\.so\.6|libpthread\.so\.0|libstdc\+\+\.so\.6|libgcc_s\.so\.1' || true)
 if [ -n "$runtime_only" ] && [ -n "$others" ]; then
   echo "$module needs libraries beyond the host's and the runtime's:"; echo "$others"; exit 1
 fi

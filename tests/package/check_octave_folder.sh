@@ -15,7 +15,7 @@ set -eu
 octave_calls="mexErrMsgTxt mxCreateDoubleMatrix mxCreateNumericArray mxGetDimensions
   mxGetM mxGetN mxGetNumberOfDimensions mxGetPr mxGetScalar mxIsChar mxIsComplex mxIsDouble
   mxIsLogical mxIsNumeric mxIsSparse mxMalloc"
-runtimes='^(libmx\.so|libmex\.so|libc\.so\.6|libm\.so\.6|libstdc\+\+\.so\.6|libgcc_s\.so\.1)$'
+runtimes='^(libmx\.so|libmex\.so|libc\.so\.6|libm\.so\.6|libpthread\.so\.0|libstdc\+\+\.so\.6|libgcc_s\.so\.1)$'
 status=0
 fail() {
   echo "$1"
