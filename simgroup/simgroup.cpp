@@ -5,7 +5,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "host/entry.h"
 #include "host/mex.h"
@@ -19,8 +18,15 @@ dispatch::Path scoring_path = dispatch::chosen();
 
 namespace {
 
-// One list per worker, kept from call to call; released at unload.
-std::vector<ranking::CandidateList> lists;
+// One list per worker, kept from call to call; released at unload. Each on a
+// cache line of its own: the workers write their list's size at every
+// reference.
+// (A fixed array: a vector of these would need the aligned operator new,
+// newer than the oldest host's C++ runtime.)
+struct alignas(64) WorkerList {
+  ranking::CandidateList list;
+};
+WorkerList lists[workers::kMostWorkers];
 
 // The distance as stored in D: exact, but every NaN one pattern, whatever NaN
 // the sums of a path or a processor made.
@@ -69,7 +75,7 @@ void match(const Job& job, ranking::CandidateList& list, std::int64_t g) {
 
 void match_run(void* context, std::int32_t worker, std::int64_t first, std::int64_t last) {
   const Job& job = *static_cast<const Job*>(context);
-  ranking::CandidateList& list = lists[static_cast<std::size_t>(worker)];
+  ranking::CandidateList& list = lists[static_cast<std::size_t>(worker)].list;
   for (std::int64_t g = first; g < last; ++g) match(job, list, g);
 }
 
@@ -89,10 +95,8 @@ Window window_of(std::int32_t h_x, std::int32_t w_x, std::int32_t h_blk, std::in
 }
 
 void reserve_lists(std::int32_t workers, std::size_t count) {
-  if (lists.size() < static_cast<std::size_t>(workers))
-    lists.resize(static_cast<std::size_t>(workers));
   for (std::int32_t k = 0; k < workers; ++k) {
-    ranking::CandidateList& list = lists[static_cast<std::size_t>(k)];
+    ranking::CandidateList& list = lists[static_cast<std::size_t>(k)].list;
     list.extend_to(count);
     list.clear();
   }

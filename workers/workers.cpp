@@ -44,12 +44,14 @@ namespace workers {
 
 namespace {
 
-// What every worker of one call shares: the next item to hand out.
+// What every worker of one call shares. The next item to hand out has a
+// cache line of its own, so that taking a run does not evict what the others
+// only read.
 struct Shared {
   Task task;
   void* context;
   std::int64_t count, run_length;
-  std::atomic<std::int64_t> next{0};
+  alignas(64) std::atomic<std::int64_t> next{0};
 };
 
 struct Worker {
