@@ -20,28 +20,6 @@ function v = default_nan()
   v = typecast(uint32([0 hex2dec('FFF80000')]), 'double');
 end
 
-% A double from its bits, the high and the low 32 as hexadecimal text.
-function v = from_bits(high, low)
-  v = typecast(uint32([hex2dec(low) hex2dec(high)]), 'double');
-end
-
-% Same size, class double, real, and every element the same 64 bits (so NaN
-% payloads and signed zeros count).
-function expect_bits(got, want, what)
-  if ~isa(got, 'double') || ~isreal(got)
-    error('%s: a %s array, want real double', what, class(got));
-  end
-  if ~isequal(size(got), size(want))
-    error('%s: size %s, want %s', what, mat2str(size(got)), mat2str(size(want)));
-  end
-  g = typecast(got(:), 'uint64');
-  w = typecast(want(:), 'uint64');
-  bad = find(g ~= w, 1);
-  if ~isempty(bad)
-    error('%s: element %d has the bits %016x, want %016x', what, bad, g(bad), w(bad));
-  end
-end
-
 % The distances of the blocks B (h x w x n) to ref by their definition: the
 % squares of one block added one at a time, block rows outer, columns inner,
 % from 0; one division by the element count; rounded to single. Every NaN
@@ -95,27 +73,8 @@ function [rr, cc] = everywhere(H, W, BH, BW, extra)
   cc = [j(:); floor((W - BW + 1) * rand(extra, 1))];
 end
 
-% The paragraphs of the help file's example (between "Example:" and "See
-% also", separated by empty comment lines), as code.
-function code = example_paragraphs(name)
-  lines = strsplit(fileread(fullfile(fileparts(which(name)), [name '.m'])), "\n");
-  first = find(strncmp(lines, '%   Example:', 12), 1);
-  last = find(strncmp(lines, '%   See also', 12), 1);
-  if isempty(first) || isempty(last)
-    error('%s.m: no Example section', name);
-  end
-  body = regexprep(lines(first + 1:last - 1), '^%', '');
-  gaps = [0, find(cellfun(@(s) isempty(strtrim(s)), body)), numel(body) + 1];
-  code = {};
-  for k = 1:numel(gaps) - 1
-    if gaps(k + 1) > gaps(k) + 1
-      code{end + 1} = strjoin(body(gaps(k) + 1:gaps(k + 1) - 1), "\n");
-    end
-  end
-end
-
 function help_examples()
-  code = example_paragraphs('simgroup');
+  code = help_example('simgroup');
   expect_equal(numel(code), 2, 'simgroup help: example paragraphs');
   evalc(code{1});
   expect_equal({R, C, D}, {[1; 1; 1], [1; 2; 0], [0; 1; 1]}, 'simgroup help: first example');
@@ -176,9 +135,7 @@ function against_simscan()
     [rr, cc] = everywhere(rows(X), columns(X), blocksize(1), blocksize(end), extra);
     [R0, C0, D0] = by_simscan(X, rr, cc, blocksize, radius, N2);
     [R, C, D] = simgroup(X, rr, cc, blocksize, radius, N2);
-    expect_bits(R, R0, [what ': R']);
-    expect_bits(C, C0, [what ': C']);
-    expect_bits(D, D0, [what ': D']);
+    expect_bits({R, C, D}, {R0, C0, D0}, what);
   end
 end
 
@@ -194,9 +151,7 @@ function reference_shapes()
   cc = reshape([4 3 2 1 0 4], 1, 2, 3);
   [R, C, D] = simgroup(X, rr, cc, [3 2], [1 2], 6);
   [R0, C0, D0] = by_simscan(X, [0 3 1 2 2 0], [4 3 2 1 0 4], [3 2], [1 2], 6);
-  expect_bits(R, R0, 'references as a matrix: R');
-  expect_bits(C, C0, 'references as a matrix: C');
-  expect_bits(D, D0, 'references as a matrix: D');
+  expect_bits({R, C, D}, {R0, C0, D0}, 'references as a matrix');
 end
 
 function outputs_requested()
@@ -208,8 +163,7 @@ function outputs_requested()
   expect_bits(ans, R, 'no output requested: R in ans');
   expect_bits(simgroup(X, rr, cc, 3, 4, 12), R, 'one output');
   [R2, C2] = simgroup(X, rr, cc, 3, 4, 12);
-  expect_bits(R2, R, 'two outputs: R');
-  expect_bits(C2, C, 'two outputs: C');
+  expect_bits({R2, C2}, {R, C}, 'two outputs');
 end
 
 function thread_counts_agree()
@@ -225,28 +179,20 @@ function thread_counts_agree()
   G = numel(rr);
   [R1, C1, D1] = simgroup(X, rr, cc, 4, [5 4], 24, 1);
   [R0, C0, D0] = by_simscan(X, rr, cc, 4, [5 4], 24);
-  expect_bits(R1, R0, '1 thread: R');
-  expect_bits(C1, C0, '1 thread: C');
-  expect_bits(D1, D0, '1 thread: D');
+  expect_bits({R1, C1, D1}, {R0, C0, D0}, '1 thread');
   for t = [2 3 7 G - 1 G G + 1 256 257 1000 2^31 - 1]
     [R, C, D] = simgroup(X, rr, cc, 4, [5 4], 24, t);
     what = sprintf('%d threads, %d references', t, G);
-    expect_bits(R, R1, [what ': R']);
-    expect_bits(C, C1, [what ': C']);
-    expect_bits(D, D1, [what ': D']);
+    expect_bits({R, C, D}, {R1, C1, D1}, what);
   end
   [R, C, D] = simgroup(X, rr, cc, 4, [5 4], 24);
-  expect_bits(R, R1, 'default threads: R');
-  expect_bits(C, C1, 'default threads: C');
-  expect_bits(D, D1, 'default threads: D');
+  expect_bits({R, C, D}, {R1, C1, D1}, 'default threads');
   % More threads than references.
   [R1, C1, D1] = simgroup(X, [0 44 20], [0 46 23], 4, 6, 30, 1);
   for t = [2 3 4 7]
     [R, C, D] = simgroup(X, [0 44 20], [0 46 23], 4, 6, 30, t);
     what = sprintf('%d threads, 3 references', t);
-    expect_bits(R, R1, [what ': R']);
-    expect_bits(C, C1, [what ': C']);
-    expect_bits(D, D1, [what ': D']);
+    expect_bits({R, C, D}, {R1, C1, D1}, what);
   end
 end
 
@@ -265,9 +211,7 @@ function environment_threads()
       setenv('PATCHMEX_THREADS', v{1});
       [R, C, D] = simgroup(X, i, j, [4 3], 3, 16);
       what = sprintf('PATCHMEX_THREADS="%s"', v{1});
-      expect_bits(R, R1, [what ': R']);
-      expect_bits(C, C1, [what ': C']);
-      expect_bits(D, D1, [what ': D']);
+      expect_bits({R, C, D}, {R1, C1, D1}, what);
     end
     % The seventh input overrides the environment.
     setenv('PATCHMEX_THREADS', 'abc');
@@ -332,16 +276,7 @@ function errors_in_order()
   end
   % The first reference that does not fit, by its number from 1, rows or
   % columns alike.
-  % r, c, the message's reference
-  fits = {[0 0 2],    [0 0 0],   3
-          [0 -1 9],   [0 0 9],   2
-          [0 0.5],    [0 0],     2
-          NaN,        0,         1
-          Inf,        0,         1
-          [1 -Inf],   [0 0],     2
-          [1 1 1],    [2 1.5 9], 2
-          [1 9],      [3 0],     1
-          [1 1 1 1],  [2 2 2 NaN], 4};
+  fits = misfits();
   for k = 1:rows(fits)
     expect_error(1, 'simgroup', sprintf('Reference %d does not fit in X.', fits{k, 3}), ...
                  X, fits{k, 1}, fits{k, 2}, 2, 1, 3);

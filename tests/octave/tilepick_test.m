@@ -9,27 +9,6 @@ function tilepick_test
   errors_in_order();
 end
 
-% A double from its bits, the high and the low 32 as hexadecimal text.
-function v = from_bits(high, low)
-  v = typecast(uint32([hex2dec(low) hex2dec(high)]), 'double');
-end
-
-% Same size, class double, real, and every element the same 64 bits.
-function expect_bits(got, want, what)
-  if ~isa(got, 'double') || ~isreal(got)
-    error('%s: a %s array, want real double', what, class(got));
-  end
-  if ~isequal(size(got), size(want))
-    error('%s: size %s, want %s', what, mat2str(size(got)), mat2str(size(want)));
-  end
-  g = typecast(got(:), 'uint64');
-  w = typecast(want(:), 'uint64');
-  bad = find(g ~= w, 1);
-  if ~isempty(bad)
-    error('%s: element %d has the bits %016x, want %016x', what, bad, g(bad), w(bad));
-  end
-end
-
 % B(:, :, k) = X(r(k)+1 : r(k)+BH, c(k)+1 : c(k)+BW), by indexing.
 function B = by_indexing(X, r, c, BH, BW)
   B = zeros(BH, BW, numel(r));
@@ -38,27 +17,8 @@ function B = by_indexing(X, r, c, BH, BW)
   end
 end
 
-% The paragraphs of the help file's example (between "Example:" and "See
-% also", separated by empty comment lines), as code.
-function code = example_paragraphs(name)
-  lines = strsplit(fileread(fullfile(fileparts(which(name)), [name '.m'])), "\n");
-  first = find(strncmp(lines, '%   Example:', 12), 1);
-  last = find(strncmp(lines, '%   See also', 12), 1);
-  if isempty(first) || isempty(last)
-    error('%s.m: no Example section', name);
-  end
-  body = regexprep(lines(first + 1:last - 1), '^%', '');
-  gaps = [0, find(cellfun(@(s) isempty(strtrim(s)), body)), numel(body) + 1];
-  code = {};
-  for k = 1:numel(gaps) - 1
-    if gaps(k + 1) > gaps(k) + 1
-      code{end + 1} = strjoin(body(gaps(k) + 1:gaps(k + 1) - 1), "\n");
-    end
-  end
-end
-
 function help_examples()
-  code = example_paragraphs('tilepick');
+  code = help_example('tilepick');
   expect_equal(numel(code), 2, 'tilepick help: example paragraphs');
   evalc(code{1});
   expect_equal(B, cat(3, [6 7; 10 11], [3 4; 7 8]), 'tilepick help: first example');
@@ -179,16 +139,7 @@ function errors_in_order()
   expect_error(1, 'tilepick', large, [], [], [], 1);
   % The first block that does not fit, by its number from 1, rows or columns
   % alike.
-  % r, c, the message's block
-  fits = {[0 0 2],    [0 0 0],   3
-          [0 -1 9],   [0 0 9],   2
-          [0 0.5],    [0 0],     2
-          NaN,        0,         1
-          Inf,        0,         1
-          [1 -Inf],   [0 0],     2
-          [1 1 1],    [2 1.5 9], 2
-          [1 9],      [3 0],     1
-          [1 1 1 1],  [2 2 2 NaN], 4};
+  fits = misfits();
   for k = 1:rows(fits)
     expect_error(1, 'tilepick', sprintf('Block %d does not fit in X.', fits{k, 3}), ...
                  X, fits{k, 1}, fits{k, 2}, 2);
