@@ -2,7 +2,8 @@
 %   R = SIMGROUP(X, RR, CC, BLOCKSIZE, RADIUS, N2) matches every reference
 %   block of the image X against the blocks of the search window around it
 %   and returns, for each reference, the 0-based rows of its N2 best
-%   matches, best first, as one column of R.
+%   matches (fewer where a window near a border holds fewer blocks: see N2),
+%   best first, as one column of R.
 %
 %   [R, C] = SIMGROUP(...) also returns their 0-based columns, and
 %   [R, C, D] = SIMGROUP(...) their distances.
@@ -19,8 +20,8 @@
 %   max(0, RR(g)-RADIUS(1)) to min(H-BH, RR(g)+RADIUS(1)), the columns
 %   likewise); it is scored and ranked exactly as SIMSCAN scores and ranks
 %   its block in that window, read in place inside X. So, in 1-based
-%   indexing, with r0, r1, c0, c1 the window's first and last rows and
-%   columns and n = size(R, 1),
+%   indexing, with r0 and r1 the first and last of those rows, c0 and c1
+%   of those columns, and n = size(R, 1),
 %       [~, ir, ic] = simscan(X(RR(g)+1:RR(g)+BH, CC(g)+1:CC(g)+BW), ...
 %                             X(r0+1:r1+BH, c0+1:c1+BW), n, 0);
 %   gives R(:, g) == r0 + ir(:) and C(:, g) == c0 + ic(:), bit for bit,

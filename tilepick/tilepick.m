@@ -5,11 +5,12 @@
 %   overlap and repeat; each is copied bit for bit (NaN payloads and signed
 %   zeros included).
 %
-%   It is the exact adjoint of TILEADD: TILEADD(TILEPICK(X, R, C, B), R,
-%   C, size(X)) adds every block back where it came from, and for any
-%   stack Y of B's size, sum of TILEPICK(X, R, C, B) .* Y equals sum of
-%   X .* TILEADD(Y, R, C, size(X)). The positions SIMGROUP returns pair
-%   with it directly.
+%   It is the exact adjoint of TILEADD: TILEADD(TILEPICK(X, R, C,
+%   BLOCKSIZE), R, C, size(X)) adds every block back where it came from,
+%   and for any stack Y of B's size, the sum of TILEPICK(X, R, C,
+%   BLOCKSIZE) .* Y equals the sum of X .* TILEADD(Y, R, C, size(X))
+%   (exactly, where no sum rounds: on small integers, for instance). The
+%   positions SIMGROUP returns pair with it directly.
 %
 %   Inputs:
 %     X          H x W real double matrix, full.

@@ -51,19 +51,24 @@ function(check_listing archive)
     endif()
   endforeach()
 endfunction()
-set(folder_files Contents.m patchmex_selftest.m vecshift.m tilemerge.m tileadd.m)
+set(folder_files Contents.m patchmex_selftest.m vecshift.m tilemerge.m tileadd.m simgroup.m
+  tilepick.m)
 list(TRANSFORM folder_files PREPEND ${win}/matlab/ OUTPUT_VARIABLE win_files)
 check_listing(${WORK}/first/${win}.zip ${win}/README.txt ${win}/LICENSE ${win_files}
-  ${win}/matlab/vecshift.mexw64 ${win}/matlab/tilemerge.mexw64 ${win}/matlab/tileadd.mexw64)
+  ${win}/matlab/vecshift.mexw64 ${win}/matlab/tilemerge.mexw64 ${win}/matlab/tileadd.mexw64
+  ${win}/matlab/simgroup.mexw64 ${win}/matlab/tilepick.mexw64)
 list(TRANSFORM folder_files PREPEND ${arm}/octave/ OUTPUT_VARIABLE arm_files)
 check_listing(${WORK}/first/${arm}.tar.gz ${arm}/README.txt ${arm}/LICENSE ${arm_files}
   ${arm}/octave/vecshift.mex ${arm}/octave/tilemerge.mex ${arm}/octave/tileadd.mex
+  ${arm}/octave/simgroup.mex ${arm}/octave/tilepick.mex
   ${arm}/octave/libmx.so ${arm}/octave/libmex.so)
 list(TRANSFORM folder_files PREPEND ${linux}/${INSTALL_OCTAVE}/ OUTPUT_VARIABLE linux_files)
 check_listing(${WORK}/first/${linux}.tar.gz ${linux}/README.txt ${linux}/LICENSE ${linux_files}
   ${linux}/matlab/vecshift.mexa64 ${linux}/matlab/tilemerge.mexa64 ${linux}/matlab/tileadd.mexa64
+  ${linux}/matlab/simgroup.mexa64 ${linux}/matlab/tilepick.mexa64
   ${linux}/matlab/Contents.m ${linux}/${INSTALL_OCTAVE}/libmx.so ${linux}/${INSTALL_OCTAVE}/tilemerge.mex
-  ${linux}/${INSTALL_OCTAVE}/tileadd.mex)
+  ${linux}/${INSTALL_OCTAVE}/tileadd.mex ${linux}/${INSTALL_OCTAVE}/simgroup.mex
+  ${linux}/${INSTALL_OCTAVE}/tilepick.mex)
 
 # Unpacked elsewhere and used with nothing of the build in sight.
 unpacked_selftest(${WORK}/first/${linux}.tar.gz ${WORK}/unpacked ${linux}/${INSTALL_OCTAVE} ${OCTAVE})
