@@ -119,7 +119,8 @@ std::int64_t default_count() {
     char* end = nullptr;
     const double v = std::strtod(text, &end);
     while (*end == ' ' || *end == '\t') ++end;
-    if (*end == '\0' && v >= 1.0 && v == std::floor(v))  // NaN and Inf fail
+    // A number past the doubles ("1e400") reads as Inf, no whole number.
+    if (*end == '\0' && std::isfinite(v) && v >= 1.0 && v == std::floor(v))
       return static_cast<std::int64_t>(v < kLargest ? v : kLargest);
   }
   return processors();
