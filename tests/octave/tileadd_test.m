@@ -154,5 +154,9 @@ function errors_in_order()
   expect_error(1, 'tileadd', 'Block 1 does not fit in the array.', B, [-1 0 0], r, [3 3]);
   expect_error(1, 'tileadd', 'Block 2 does not fit in the array.', B, [0 NaN 9], r, [3 3]);
   expect_error(1, 'tileadd', 'Block 2 does not fit in the array.', B, r, r, [2 3]);
+  % A wide B, empty too, is refused by the bridge, not taken at cut extents.
+  too_large = @(e) sprintf('array extent %d does not fit in 32 bits (largest: 2147483647).', e);
+  expect_error(1, 'tileadd', too_large(2^32 + 2), zeros(1, 0, 2^32 + 2), [0 0], [5 5], [13 6]);
+  expect_error(1, 'tileadd', too_large(2^32 + 1), zeros(2, 0, 2^32 + 1), 0, 7, [3 3]);
   expect_equal(tileadd(1, 0, 0, [1 1]), 1, 'after the errors');
 end
