@@ -60,8 +60,8 @@ namespace {
 enum Input { kB, kRows, kCols, kSize, kWeights, kInputCount };
 enum Output { kSum, kCoverage, kOutputCount };
 
-// r, c and weights: real full double arrays of any shape, counted at full
-// width, their kind checked first.
+// r and c: real full double arrays of any shape, one offset per block,
+// counted at full width; the kind is told before the count.
 void require_offsets(const mxArray* a, std::uint64_t n, const char* kind, const char* count) {
   entry::require_real_double(a, kind);
   if (entry::element_count(a) != n) mexErrMsgTxt(count);
