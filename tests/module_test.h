@@ -201,6 +201,22 @@ inline void expect_count_and_threshold_refusals(const mexcall::Module& module, c
         << t.name;
 }
 
+// simscan's and stackrank's output count, after two valid arrays: more than
+// `most` outputs refused before any input is examined (four char arrays
+// would fail every later check), but after the count of the inputs.
+inline void expect_output_count_refusals(const mexcall::Module& module, const Array& a,
+                                         const Array& b, int most) {
+  const Array n = Array::scalar(1), t = Array::scalar(0), bad = char_a();
+  expect_errors(
+      module,
+      {
+          {"one output too many", most + 1, {&a, &b, &n, &t}, kTooManyOutputs},
+          {"two outputs too many", most + 2, {&a, &b, &n, &t}, kTooManyOutputs},
+          {"too many outputs, bad inputs", most + 1, {&bad, &bad, &bad, &bad}, kTooManyOutputs},
+          {"too many outputs, three inputs", most + 1, {&a, &b, &n}, "Not enough input arguments."},
+      });
+}
+
 // Counts and thresholds of every numeric class are read as numbers.
 inline std::vector<Named> numeric_twos() {
   std::vector<Named> v;

@@ -239,19 +239,8 @@ TEST(SimscanErrors, FewerThanFourInputs) {
   EXPECT_EQ(failure(3, {&ref, &win, &n}), "Not enough input arguments.");
 }
 
-// Three outputs at most, refused before any input is examined, after the
-// input count.
 TEST(SimscanErrors, MoreThanThreeOutputs) {
-  const Array ref = ref6_7_10_11(), win = window3x4(), n = Array::scalar(1), t = Array::scalar(0);
-  const Array cube = Array::doubles({2, 2, 2}, Values(8, 0.0)), a = char_a();
-  expect_errors(
-      simscan(),
-      {
-          {"four outputs", 4, {&ref, &win, &n, &t}, kTooManyOutputs},
-          {"five outputs", 5, {&ref, &win, &n, &t}, kTooManyOutputs},
-          {"four outputs, bad inputs", 4, {&cube, &a, &a, &a}, kTooManyOutputs},
-          {"four outputs, three inputs", 4, {&ref, &win, &n}, "Not enough input arguments."},
-      });
+  expect_output_count_refusals(simscan(), ref6_7_10_11(), window3x4(), 3);
 }
 
 TEST(SimscanErrors, ThreeDimensionalInputs) {

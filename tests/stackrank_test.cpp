@@ -261,19 +261,8 @@ TEST(StackrankErrors, FewerThanFourInputs) {
   EXPECT_EQ(failure(1, {&cube4, &cube4, &n}), "Not enough input arguments.");
 }
 
-// One output at most, refused before any input is examined, after the
-// input count.
 TEST(StackrankErrors, MoreThanOneOutput) {
-  const Array ref = ref1234(), stack = stack2x2x3(), n = Array::scalar(1), t = Array::scalar(0);
-  const Array cube4 = Array::doubles({2, 2, 2, 2}, Values(16, 0.0)), a = char_a();
-  expect_errors(
-      stackrank(),
-      {
-          {"two outputs", 2, {&ref, &stack, &n, &t}, kTooManyOutputs},
-          {"three outputs", 3, {&ref, &stack, &n, &t}, kTooManyOutputs},
-          {"two outputs, bad inputs", 2, {&cube4, &a, &a, &a}, kTooManyOutputs},
-          {"two outputs, three inputs", 2, {&ref, &stack, &n}, "Not enough input arguments."},
-      });
+  expect_output_count_refusals(stackrank(), ref1234(), stack2x2x3(), 1);
 }
 
 TEST(StackrankErrors, FourDimensionalInputs) {
