@@ -49,13 +49,19 @@ configure_file(${PROJECT_SOURCE_DIR}/package/patchmex_selftest.m.in ${PATCHMEX_S
 patchmex_contents_line(PATCHMEX_CONTENTS_SELFTEST ${PATCHMEX_SELFTEST})
 set(PATCHMEX_CONTENTS ${PROJECT_BINARY_DIR}/package/Contents.m)
 configure_file(${PROJECT_SOURCE_DIR}/package/Contents.m.in ${PATCHMEX_CONTENTS} @ONLY)
+# The same listing as a help-only patchmex.m: Octave's help finds a folder's
+# Contents.m only under the folder's name, and pkg installs into
+# patchmex-VERSION.
+set(PATCHMEX_TOPIC ${PROJECT_BINARY_DIR}/package/patchmex.m)
+configure_file(${PROJECT_SOURCE_DIR}/package/Contents.m.in ${PATCHMEX_TOPIC} @ONLY)
 
 # patchmex_add_folder_files(FOLDER INSTALL_FOLDER)
 #
-# Contents.m (`help FOLDERNAME`: the functions and the version) and
-# patchmex_selftest.m in a host folder of the build tree and of the install.
+# Contents.m (`help FOLDERNAME`: the functions and the version), patchmex.m
+# (`help patchmex`, the same) and patchmex_selftest.m in a host folder of the
+# build tree and of the install.
 function(patchmex_add_folder_files folder install_folder)
-  foreach(file ${PATCHMEX_CONTENTS} ${PATCHMEX_SELFTEST})
+  foreach(file ${PATCHMEX_CONTENTS} ${PATCHMEX_TOPIC} ${PATCHMEX_SELFTEST})
     get_filename_component(name ${file} NAME)
     configure_file(${file} ${folder}/${name} COPYONLY)
     install(FILES ${file} DESTINATION ${install_folder})

@@ -393,8 +393,7 @@ std::string Call::describe() const {
 }
 
 bool holds_number(const Call& c, int i) {
-  const mxArray* a = c.in(i);
-  return mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a);
+  return mxIsNumeric(c.in(i));
 }
 
 bool read_count(const Call& c, int i, std::int32_t& n2) {
@@ -466,6 +465,14 @@ std::string list(const std::vector<std::size_t>& v) {
   return "[" + s + "]";
 }
 
+// A host that refuses wide extents ends the call with its own message.
+bool host_refusal(const Call& call, const std::string& message) {
+  if (!call.host_refuses_wide) return false;
+  for (const std::string& p : host_refusal_prefixes())
+    if (message.compare(0, p.size(), p) == 0) return true;
+  return false;
+}
+
 bool documented(const Target& t, const Call& call, const std::string& message) {
   for (const Messages& m : documented_messages()) {
     if (std::strcmp(m.module, t.module) != 0) continue;
@@ -473,15 +480,13 @@ bool documented(const Target& t, const Call& call, const std::string& message) {
                     [&](const std::string& text) { return matches(text, message); }))
       return true;
   }
-  if (call.host_refuses_wide) {
-    for (const std::string& p : host_refusal_prefixes())
-      if (message.compare(0, p.size(), p) == 0) return true;
-  }
-  return false;
+  return host_refusal(call, message);
 }
 
-void check_failure(const Target& t, const Call& call, const mexcall::Result& r) {
+void check_failure(const Target& t, const Call& call, const mexcall::Result& r, const Verdict& v) {
   if (!documented(t, call, r.error)) finding(t, call, "undocumented message \"" + r.error + "\"");
+  if (!v.message.empty() && r.error != v.message && !host_refusal(call, r.error))
+    finding(t, call, "message \"" + r.error + "\", expected \"" + v.message + "\"");
   for (std::size_t k = 0; k < r.written.size(); ++k)
     if (r.written[k]) finding(t, call, "failed call stored output " + std::to_string(k + 1));
   if (r.created != 0)
@@ -556,6 +561,7 @@ int run(const Target& t, const std::uint8_t* data, std::size_t size) {
     if (call->hides_wide(i)) {
       v.kind = Verdict::Either;
       v.outputs_open = true;
+      v.message.clear();
     }
   }
   std::string known;
@@ -593,7 +599,7 @@ int run(const Target& t, const std::uint8_t* data, std::size_t size) {
     check_success(t, *call, r, v);
     ++tally.returned;
   } else {
-    check_failure(t, *call, r);
+    check_failure(t, *call, r, v);
     ++tally.refused;
   }
   return 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/standin/standin.h"
@@ -69,9 +70,17 @@ struct Verdict {
   };
   Kind kind = Fail;
   bool outputs_open = false;  // a success's outputs are not checked (see hides_wide)
+  std::string message;        // a refusal's text where the oracle names it; else any documented
   std::vector<Expected> outputs;
   std::vector<Finding> findings;
 };
+
+// v as a refusal with the text the module must give: the oracle's way to
+// hold the order of the checks (its findings are kept).
+inline Verdict refused(Verdict v, std::string message) {
+  v.message = std::move(message);
+  return v;
+}
 
 struct Target;
 
@@ -109,7 +118,8 @@ class Call {
   std::string describe() const;
 };
 
-// A cell, struct, function handle or object holds no number to read.
+// Only a numeric array holds a count or a threshold: a char or a logical is
+// refused, as a cell, struct, function handle or object is.
 bool holds_number(const Call& c, int i);
 
 // N2 as the entries read it: false when it must be refused.

@@ -11,17 +11,23 @@ using fuzz::Call;
 using fuzz::Finding;
 using fuzz::Verdict;
 
-constexpr int kRef = 0, kWin = 1, kN2 = 2, kTau = 3, kInputs = 4;
+constexpr int kRef = 0, kWin = 1, kN2 = 2, kTau = 3, kInputs = 4, kOutputs = 3;
 constexpr std::int64_t kInt32Max = 2147483647;
 
 Verdict oracle(const Call& c) {
   Verdict v;  // Fail unless shown otherwise
-  if (c.nrhs < kInputs) return v;
+  if (c.nrhs < kInputs) return fuzz::refused(v, "Not enough input arguments.");
+  if (c.nlhs > kOutputs) return fuzz::refused(v, "Too many output arguments.");
   for (int i : {kRef, kWin}) {
     if (c.wide(i)) v.findings.push_back(Finding::Wide);
   }
+  // Each input whole (dimensions, class, extents) before the next.
   for (int i : {kRef, kWin}) {
-    if (c.ndims(i) != 2 || !c.full_double(i) || c.wide(i)) return v;
+    if (c.ndims(i) != 2) return fuzz::refused(v, "only 2D supported.");
+    if (!c.full_double(i))
+      return fuzz::refused(v, "ref_blk and search_window must be full double matrices.");
+    if (c.wide(i))
+      return fuzz::refused(v, i == kRef ? "ref_blk is too large." : "search_window is too large.");
   }
   const std::int64_t h_blk = static_cast<std::int64_t>(c.rows(kRef));
   const std::int64_t w_blk = static_cast<std::int64_t>(c.cols(kRef));
@@ -29,10 +35,14 @@ Verdict oracle(const Call& c) {
   const std::int64_t w_win = static_cast<std::int64_t>(c.cols(kWin));
   const std::int64_t rows = h_win - h_blk + 1, cols = w_win - w_blk + 1;
   const std::int64_t positions = rows > 0 && cols > 0 ? rows * cols : 0;
-  if (h_win * w_win > kInt32Max || positions > kInt32Max) return v;
-  if (h_win == 0 && h_blk == 0 && w_win >= w_blk) return v;
+  if (h_win * w_win > kInt32Max || positions > kInt32Max)
+    return fuzz::refused(v, "search_window is too large.");
+  if (h_win == 0 && h_blk == 0 && w_win >= w_blk)
+    return fuzz::refused(v, "search_window must have at least one row when ref_blk has none.");
   std::int32_t n2 = 0;
-  if (!fuzz::read_count(c, kN2, n2) || !fuzz::holds_number(c, kTau)) return v;
+  if (!fuzz::holds_number(c, kN2)) return fuzz::refused(v, "N2 must be a number.");
+  if (!fuzz::read_count(c, kN2, n2)) return fuzz::refused(v, "N2 must be a nonnegative number.");
+  if (!fuzz::holds_number(c, kTau)) return fuzz::refused(v, "tau_match must be a number.");
 
   // A block without elements is scored without walking its rows, and no
   // offset is formed on the null data of an empty window, in the scan or in
@@ -91,7 +101,7 @@ Verdict oracle(const Call& c) {
   return v;
 }
 
-const fuzz::Target kTarget{"simscan", 4, 4, 3, {}, oracle};
+const fuzz::Target kTarget{"simscan", kInputs, kInputs, kOutputs, {}, oracle};
 
 }  // namespace
 

@@ -11,7 +11,7 @@ using fuzz::Call;
 using fuzz::Finding;
 using fuzz::Verdict;
 
-constexpr int kRef = 0, kStack = 1, kN2 = 2, kTau = 3, kInputs = 4;
+constexpr int kRef = 0, kStack = 1, kN2 = 2, kTau = 3, kInputs = 4, kOutputs = 1;
 
 struct Extents {
   std::int64_t h, w, d;
@@ -28,21 +28,30 @@ Extents extents(const Call& c, int i) {
 
 Verdict oracle(const Call& c) {
   Verdict v;
-  if (c.nrhs < kInputs) return v;
+  if (c.nrhs < kInputs) return fuzz::refused(v, "Not enough input arguments.");
+  if (c.nlhs > kOutputs) return fuzz::refused(v, "Too many output arguments.");
   // A 3-D array's extents must be checked in full width, as a matrix's are.
   for (int i : {kRef, kStack}) {
     if (c.wide(i) && c.ndims(i) == 3) v.findings.push_back(Finding::Wide);
   }
+  // Each input whole (dimensions, class, extents) before the next.
   for (int i : {kRef, kStack}) {
     const int nd = c.ndims(i);
-    if ((nd != 2 && nd != 3) || !c.full_double(i) || c.wide(i)) return v;
+    if (nd != 2 && nd != 3) return fuzz::refused(v, "only 2D and 3D arrays supported.");
+    if (!c.full_double(i))
+      return fuzz::refused(v, "ref_blk and array3D_in must be full double arrays.");
+    if (c.wide(i))
+      return fuzz::refused(v, "ref_blk and array3D_in must have fewer than 2^31 rows and columns.");
   }
   const Extents blk = extents(c, kRef), arr = extents(c, kStack);
   const std::int64_t slice = blk.h * blk.w;
-  if (slice > 0 && blk.d < 1) return v;
-  if (arr.d > 0 && arr.h * arr.w < slice) return v;
+  if (slice > 0 && blk.d < 1) return fuzz::refused(v, "ref_blk must have at least one slice.");
+  if (arr.d > 0 && arr.h * arr.w < slice)
+    return fuzz::refused(v, "array3D_in slices must have at least as many elements as ref_blk.");
   std::int32_t n2 = 0;
-  if (!fuzz::read_count(c, kN2, n2) || !fuzz::holds_number(c, kTau)) return v;
+  if (!fuzz::holds_number(c, kN2)) return fuzz::refused(v, "N2 must be a number.");
+  if (!fuzz::read_count(c, kN2, n2)) return fuzz::refused(v, "N2 must be a nonnegative number.");
+  if (!fuzz::holds_number(c, kTau)) return fuzz::refused(v, "tau_match must be a number.");
 
   // A block without elements is scored without walking its rows.
   if (slice == 0 && static_cast<std::uint64_t>(arr.d * blk.h) > fuzz::kMaxWork)
@@ -72,7 +81,7 @@ Verdict oracle(const Call& c) {
   return v;
 }
 
-const fuzz::Target kTarget{"stackrank", 4, 4, 1, {}, oracle};
+const fuzz::Target kTarget{"stackrank", kInputs, kInputs, kOutputs, {}, oracle};
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // [S, C] = tileadd(B, r, c, sz [, weights]) against the literal loop.
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "fuzz/harness.h"
@@ -26,8 +27,8 @@ bool whole(double v) {
 
 Verdict oracle(const Call& c) {
   Verdict v;
-  if (c.nrhs != 4 && c.nrhs != 5) return v;
-  if (c.nlhs > 2) return v;
+  if (c.nrhs != 4 && c.nrhs != 5) return fuzz::refused(v, "Invalid number of input arguments.");
+  if (c.nlhs > 2) return fuzz::refused(v, "Too many output arguments.");
   // B is taken at full width: a wide extent is refused, never cut.
   if (c.wide(kB)) v.findings.push_back(Finding::Wide);
   // A B whose wide extent the host hides leaves the call open, and the module
@@ -39,20 +40,30 @@ Verdict oracle(const Call& c) {
     v.kind = Verdict::Skip;
     return v;
   }
-  if (!c.real_full_double(kB) || c.ndims(kB) > 3 || c.wide(kB)) return v;
+  if (!c.real_full_double(kB) || c.ndims(kB) > 3)
+    return fuzz::refused(v, "B should be a 2-D or 3-D double array.");
+  if (c.wide(kB)) return fuzz::refused(v, "B is too large.");
   const std::vector<std::size_t> b = c.dims(kB);
   const std::int64_t h_blk = static_cast<std::int64_t>(b[0]);
   const std::int64_t w_blk = static_cast<std::int64_t>(b[1]);
   const std::int64_t n = b.size() == 3 ? static_cast<std::int64_t>(b[2]) : 1;
-  if (!holds(c, kRows, static_cast<std::uint64_t>(n))) return v;
-  if (!holds(c, kCols, static_cast<std::uint64_t>(n))) return v;
-  if (!fuzz::array_size(c, kSize, 2, sz)) return v;
+  // The kind of each before its count.
+  if (!c.real_full_double(kRows)) return fuzz::refused(v, "r must be a real double array.");
+  if (!holds(c, kRows, static_cast<std::uint64_t>(n)))
+    return fuzz::refused(v, "r must hold one row offset for each block.");
+  if (!c.real_full_double(kCols)) return fuzz::refused(v, "c must be a real double array.");
+  if (!holds(c, kCols, static_cast<std::uint64_t>(n)))
+    return fuzz::refused(v, "c must hold one column offset for each block.");
+  if (!fuzz::array_size(c, kSize, 2, sz)) return fuzz::refused(v, "Invalid array size.");
   const std::int64_t h_s = sz[0], w_s = sz[1];
   const bool weighted = c.nrhs == 5;
   std::uint64_t weights = 0;
   if (weighted) {
     weights = c.elements(kWeights);
-    if (!holds(c, kWeights, 1) && !holds(c, kWeights, static_cast<std::uint64_t>(n))) return v;
+    if (!c.real_full_double(kWeights))
+      return fuzz::refused(v, "weights must be a real double array.");
+    if (!holds(c, kWeights, 1) && !holds(c, kWeights, static_cast<std::uint64_t>(n)))
+      return fuzz::refused(v, "weights must hold one value for each block, or a single value.");
   }
   // Every block is checked before anything is created.
   if (static_cast<std::uint64_t>(n) > fuzz::kMaxWork) {
@@ -62,9 +73,10 @@ Verdict oracle(const Call& c) {
   const double* r = c.data(kRows);
   const double* col = c.data(kCols);
   for (std::int64_t k = 0; k < n; ++k) {
-    if (!whole(r[k]) || !whole(col[k])) return v;
-    if (r[k] + static_cast<double>(h_blk) > static_cast<double>(h_s)) return v;
-    if (col[k] + static_cast<double>(w_blk) > static_cast<double>(w_s)) return v;
+    if (!whole(r[k]) || !whole(col[k]) ||
+        r[k] + static_cast<double>(h_blk) > static_cast<double>(h_s) ||
+        col[k] + static_cast<double>(w_blk) > static_cast<double>(w_s))
+      return fuzz::refused(v, "Block " + std::to_string(k + 1) + " does not fit in the array.");
   }
   const bool coverage = c.nlhs == 2;
   const std::uint64_t cells = static_cast<std::uint64_t>(h_s * w_s);

@@ -166,6 +166,12 @@ inline std::array<std::int32_t, 2> read_axis_values(const mxArray* a, double lea
   return {static_cast<std::int32_t>(v[0]), static_cast<std::int32_t>(v[n - 1])};
 }
 
+// Offsets and weights are read as doubles: their kind is checked before they
+// are counted, so that int32 offsets are not told to count themselves.
+inline void require_real_double(const mxArray* a, const char* message) {
+  if (!is_real_full_double(a)) mexErrMsgTxt(message);
+}
+
 // One whole number in least .. 2^31 - 1, as a real full double scalar.
 inline std::int32_t read_whole_scalar(const mxArray* a, double least, const char* message) {
   if (!is_real_full_double(a) || element_count(a) != 1 || !is_whole_from(*mxGetPr(a), least))
@@ -173,28 +179,36 @@ inline std::int32_t read_whole_scalar(const mxArray* a, double least, const char
   return static_cast<std::int32_t>(*mxGetPr(a));
 }
 
-// Values a count or a threshold can be read from: numeric, logical or char.
-// mxGetScalar of a cell, struct, function handle or object fails inside the
-// host, without the function's name.
+// A count or a threshold is read from a numeric value alone: a char or a
+// logical would be read as its code ('3' as 51, true as 1), and mxGetScalar
+// of a cell, struct, function handle or object fails inside the host,
+// without the function's name.
 inline bool has_scalar_value(const mxArray* a) {
-  return mxIsNumeric(a) || mxIsLogical(a) || mxIsChar(a);
+  return mxIsNumeric(a);
 }
 
-// The requested number of matches: truncated toward zero; empty, NaN and
-// anything at or below -1 refused; 2^31 and above (+Inf too) saturated.
+// The requested number of matches: numeric first, then truncated toward
+// zero; empty, NaN and anything at or below -1 refused; 2^31 and above (+Inf
+// too) saturated.
 inline std::int32_t read_count(const mxArray* a) {
+  if (!has_scalar_value(a)) mexErrMsgTxt("N2 must be a number.");
   constexpr const char* kMessage = "N2 must be a nonnegative number.";
-  if (!has_scalar_value(a) || element_count(a) == 0) mexErrMsgTxt(kMessage);
+  if (element_count(a) == 0) mexErrMsgTxt(kMessage);
   const double t = std::trunc(mxGetScalar(a));
   if (!(t > -1.0)) mexErrMsgTxt(kMessage);
   if (t >= static_cast<double>(kExtentBound)) return static_cast<std::int32_t>(kExtentBound - 1);
   return static_cast<std::int32_t>(t);
 }
 
-// tau_match has no effect, but it is read, so it must hold a value.
+// tau_match has no effect, but it is read, so it must hold a number.
 inline double read_threshold(const mxArray* a) {
   if (!has_scalar_value(a)) mexErrMsgTxt("tau_match must be a number.");
   return mxGetScalar(a);
+}
+
+// More outputs than a function has are refused before any input is read.
+inline void require_outputs(int nlhs, int most) {
+  if (nlhs > most) mexErrMsgTxt("Too many output arguments.");
 }
 
 }  // namespace entry

@@ -132,7 +132,7 @@ enum Output { kR, kC, kD, kOutputCount };
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != kInputCount - 1 && nrhs != kInputCount)
     mexErrMsgTxt("Invalid number of input arguments.");
-  if (nlhs > kOutputCount) mexErrMsgTxt("Too many output arguments.");
+  entry::require_outputs(nlhs, kOutputCount);
 
   const mxArray* x = prhs[kX];
   if (!entry::is_real_full_double(x) || mxGetNumberOfDimensions_700(x) != 2)
@@ -143,8 +143,8 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
   const std::int32_t h_blk = blk[0], w_blk = blk[1];
   if (h_blk > ex.h || w_blk > ex.w) mexErrMsgTxt("Block size too large.");
 
-  if (!entry::is_real_full_double(prhs[kRows])) mexErrMsgTxt("r must be a real double array.");
-  if (!entry::is_real_full_double(prhs[kCols])) mexErrMsgTxt("c must be a real double array.");
+  entry::require_real_double(prhs[kRows], "r must be a real double array.");
+  entry::require_real_double(prhs[kCols], "c must be a real double array.");
   const std::uint64_t G = entry::element_count(prhs[kRows]);
   if (entry::element_count(prhs[kCols]) != G)
     mexErrMsgTxt("r and c must hold one value for each reference.");

@@ -79,7 +79,7 @@ void outputArray() {
 namespace {
 
 enum Input { kRefBlk, kSearchWindow, kN2, kTauMatch, kInputCount };
-enum Output { kArray3D, kIdxR, kIdxC };
+enum Output { kArray3D, kIdxR, kIdxC, kOutputCount };
 
 constexpr const char* kNot2D = "only 2D supported.";
 constexpr const char* kNotDouble = "ref_blk and search_window must be full double matrices.";
@@ -97,6 +97,7 @@ entry::Extents matrix_extents(const mxArray* a, const char* too_large) {
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   using namespace simscan;
   entry::require_inputs(nrhs, kInputCount);
+  entry::require_outputs(nlhs, kOutputCount);
 
   const entry::Extents blk = matrix_extents(prhs[kRefBlk], "ref_blk is too large.");
   h_blk = blk.h;

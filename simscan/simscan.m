@@ -10,10 +10,12 @@
 %     REF_BLK        h x w double matrix (real part used).
 %     SEARCH_WINDOW  H x W double matrix (real part used), fewer than 2^31
 %                    elements.
-%     N2             number of blocks wanted, truncated toward zero; more
-%                    than the (H-h+1)*(W-w+1) positions returns them all,
-%                    Inf included.
-%     TAU_MATCH      a threshold that is accepted and has no effect.
+%     N2             number of blocks wanted, a number of any numeric
+%                    class, truncated toward zero; more than the
+%                    (H-h+1)*(W-w+1) positions returns them all, Inf
+%                    included.
+%     TAU_MATCH      a threshold, a number of any numeric class, that is
+%                    accepted and has no effect.
 %
 %   Outputs:
 %     ARRAY3D        h x w x N2 double, slice k the block of rank k.
@@ -27,6 +29,7 @@
 %   Errors, tested in this order (REF_BLK's dimensions, class and extents
 %   before SEARCH_WINDOW's):
 %     "Not enough input arguments."       fewer than four inputs.
+%     "Too many output arguments."        more than three outputs.
 %     "only 2D supported."                REF_BLK or SEARCH_WINDOW is not 2-D.
 %     "ref_blk and search_window must be full double matrices."
 %                                         another class, or sparse.
@@ -36,19 +39,18 @@
 %                                         2^31 elements or block positions,
 %                                         or more.
 %     "search_window must have at least one row when ref_blk has none."
-%     "N2 must be a nonnegative number."  empty, NaN, -1 or less, or not a
-%                                         numeric, logical or char value
-%                                         (a cell, struct, function handle
-%                                         or object).
-%     "tau_match must be a number."       TAU_MATCH is not a numeric,
-%                                         logical or char value.
+%     "N2 must be a number."              N2 is not numeric: a char array
+%                                         ('3' is not 3), a logical, a cell,
+%                                         struct, function handle or object.
+%     "N2 must be a nonnegative number."  N2 is empty, NaN, or -1 or less.
+%     "tau_match must be a number."       TAU_MATCH is not numeric.
 %
 %   Example:
 %     W = [1 2 3 4; 5 6 7 8; 9 10 11 12];
 %     [B, r, c] = simscan([6 7; 10 11], W, 3, 0);
 %     % squeeze(r)' is [1 1 1], squeeze(c)' is [1 2 0]; B(:,:,1) is [6 7; 10 11]
 %
-%   See also STACKRANK, TILESTRIP, VECSHIFT.
+%   See also SIMGROUP, TILEADD, STACKRANK, TILESTRIP, VECSHIFT.
 function varargout = simscan(varargin)
 if exist('OCTAVE_VERSION', 'builtin')
   error('simscan: the compiled module is not on the path; in Octave add the octave folder, e.g. build/octave');

@@ -210,7 +210,7 @@ void outputArray() {
 namespace {
 
 enum Input { kRefBlk, kArray3DIn, kN2, kTauMatch, kInputCount };
-enum Output { kArray3DOut };
+enum Output { kArray3DOut, kOutputCount };
 
 constexpr const char* kNot2DOr3D = "only 2D and 3D arrays supported.";
 constexpr const char* kNotDouble = "ref_blk and array3D_in must be full double arrays.";
@@ -230,9 +230,10 @@ entry::Extents stack_extents(const mxArray* a) {
 
 }  // namespace
 
-extern "C" void mexFunction(int, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   using namespace stackrank;
   entry::require_inputs(nrhs, kInputCount);
+  entry::require_outputs(nlhs, kOutputCount);
 
   const entry::Extents blk = stack_extents(prhs[kRefBlk]);
   h_blk = blk.h;

@@ -10,9 +10,11 @@
 %                  stack of one slice. Its slices are read as D consecutive
 %                  runs of h*w elements, so slices with the same rows and
 %                  columns as REF_BLK are what makes sense.
-%     N2           number of slices wanted, truncated toward zero; more than
-%                  D returns them all, Inf included.
-%     TAU_MATCH    a threshold that is accepted and has no effect.
+%     N2           number of slices wanted, a number of any numeric class,
+%                  truncated toward zero; more than D returns them all, Inf
+%                  included.
+%     TAU_MATCH    a threshold, a number of any numeric class, that is
+%                  accepted and has no effect.
 %
 %   Output:
 %     ARRAY3D_OUT  h x w x min(N2, D) double, slice k the slice of rank k.
@@ -24,6 +26,7 @@
 %   Errors, tested in this order (REF_BLK's dimensions, class and extents
 %   before ARRAY3D_IN's):
 %     "Not enough input arguments."       fewer than four inputs.
+%     "Too many output arguments."        more than one output.
 %     "only 2D and 3D arrays supported."  REF_BLK or ARRAY3D_IN has more than
 %                                         three dimensions.
 %     "ref_blk and array3D_in must be full double arrays."
@@ -37,12 +40,11 @@
 %     "array3D_in slices must have at least as many elements as ref_blk."
 %                                         D > 0 and a slice of ARRAY3D_IN has
 %                                         fewer than h*w elements.
-%     "N2 must be a nonnegative number."  empty, NaN, -1 or less, or not a
-%                                         numeric, logical or char value
-%                                         (a cell, struct, function handle
-%                                         or object).
-%     "tau_match must be a number."       TAU_MATCH is not a numeric,
-%                                         logical or char value.
+%     "N2 must be a number."              N2 is not numeric: a char array
+%                                         ('3' is not 3), a logical, a cell,
+%                                         struct, function handle or object.
+%     "N2 must be a nonnegative number."  N2 is empty, NaN, or -1 or less.
+%     "tau_match must be a number."       TAU_MATCH is not numeric.
 %
 %   A host that cuts extents to 32 bits can hide an extent of 2^31 or more
 %   of an empty input whose columns or slices are 0: every count it gives

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iomanip>
 #include <limits>
@@ -127,6 +128,22 @@ struct Named {
   Array array;
 };
 
+// A 1 x 1 array of class cls holding v, stored as T.
+template <class T>
+Array scalar_of(ClassId cls, T v) {
+  Array a = Array::of_class(cls, {1, 1});
+  *static_cast<T*>(standin::real_data(a.get())) = v;
+  return a;
+}
+
+// A logical true and the char 'a' (97).
+inline Array logical_true() {
+  return scalar_of<unsigned char>(ClassId::Logical, 1);
+}
+inline Array char_a() {
+  return scalar_of<char16_t>(ClassId::Char, u'a');
+}
+
 // Arrays without a numeric value: mxGetScalar of them fails in the host.
 inline std::vector<Named> non_numeric_values() {
   std::vector<Named> v;
@@ -138,7 +155,19 @@ inline std::vector<Named> non_numeric_values() {
   return v;
 }
 
-// Third inputs that give no count: "N2 must be a nonnegative number."
+// Values that are not numeric, though a host could read a number from some:
+// "N2 must be a number.", "tau_match must be a number.".
+inline std::vector<Named> non_numbers() {
+  std::vector<Named> v = non_numeric_values();
+  v.push_back({"logical true", logical_true()});
+  v.push_back({"logical 1x0", Array::of_class(ClassId::Logical, {1, 0})});
+  v.push_back({"char a", char_a()});
+  v.push_back({"char 3", scalar_of<char16_t>(ClassId::Char, u'3')});
+  v.push_back({"empty char", Array::of_class(ClassId::Char, {0, 0})});
+  return v;
+}
+
+// Numeric third inputs that give no count: "N2 must be a nonnegative number."
 inline std::vector<Named> non_counts() {
   std::vector<Named> v;
   v.push_back({"NaN", Array::scalar(std::nan(""))});
@@ -147,37 +176,55 @@ inline std::vector<Named> non_counts() {
   v.push_back({"-Inf", Array::scalar(-std::numeric_limits<double>::infinity())});
   v.push_back({"0x0", Array::matrix(0, 0, {})});
   v.push_back({"1x0", Array::matrix(1, 0, {})});
-  for (Named& n : non_numeric_values()) v.push_back(std::move(n));
+  v.push_back({"int8 -3", scalar_of<signed char>(ClassId::Int8, -3)});
+  v.push_back({"single NaN", scalar_of<float>(ClassId::Single, std::nanf(""))});
+  v.push_back({"empty int32", Array::of_class(ClassId::Int32, {0, 1})});
   return v;
 }
 
 // The rules of simscan's and stackrank's third and fourth inputs, after two
-// valid arrays: every non-count refused as N2, also before a bad tau_match;
-// every value without a number refused as tau_match.
+// valid arrays: N2's kind, then its value, each refused also before a bad
+// tau_match; every value that is not numeric refused as tau_match.
 inline void expect_count_and_threshold_refusals(const mexcall::Module& module, const Array& a,
                                                 const Array& b) {
   const Array zero = Array::scalar(0), one = Array::scalar(1);
   const Array cell = Array::of_class(ClassId::Cell, {1, 1});
-  for (const Named& n : non_counts()) {
-    for (const Array* t : {&zero, &cell})
+  for (const Array* t : {&zero, &cell}) {
+    for (const Named& n : non_numbers())
+      EXPECT_EQ(failure(module, 1, {&a, &b, &n.array, t}), "N2 must be a number.") << n.name;
+    for (const Named& n : non_counts())
       EXPECT_EQ(failure(module, 1, {&a, &b, &n.array, t}), "N2 must be a nonnegative number.")
           << n.name;
   }
-  for (const Named& t : non_numeric_values())
+  for (const Named& t : non_numbers())
     EXPECT_EQ(failure(module, 1, {&a, &b, &one, &t.array}), "tau_match must be a number.")
         << t.name;
 }
 
-// A logical true and the char 'a' (97): read as numbers, like doubles.
-inline Array logical_true() {
-  Array a = Array::of_class(ClassId::Logical, {1, 1});
-  *static_cast<unsigned char*>(standin::real_data(a.get())) = 1;
-  return a;
+// simscan's and stackrank's output count, after two valid arrays: more than
+// `most` outputs refused before any input is examined (four char arrays
+// would fail every later check), but after the count of the inputs.
+inline void expect_output_count_refusals(const mexcall::Module& module, const Array& a,
+                                         const Array& b, int most) {
+  const Array n = Array::scalar(1), t = Array::scalar(0), bad = char_a();
+  expect_errors(
+      module,
+      {
+          {"one output too many", most + 1, {&a, &b, &n, &t}, kTooManyOutputs},
+          {"two outputs too many", most + 2, {&a, &b, &n, &t}, kTooManyOutputs},
+          {"too many outputs, bad inputs", most + 1, {&bad, &bad, &bad, &bad}, kTooManyOutputs},
+          {"too many outputs, three inputs", most + 1, {&a, &b, &n}, "Not enough input arguments."},
+      });
 }
-inline Array char_a() {
-  Array a = Array::of_class(ClassId::Char, {1, 1});
-  *static_cast<char16_t*>(standin::real_data(a.get())) = u'a';
-  return a;
+
+// Counts and thresholds of every numeric class are read as numbers.
+inline std::vector<Named> numeric_twos() {
+  std::vector<Named> v;
+  v.push_back({"double", Array::scalar(2)});
+  v.push_back({"single 2.5", scalar_of<float>(ClassId::Single, 2.5f)});
+  v.push_back({"int32", scalar_of<std::int32_t>(ClassId::Int32, 2)});
+  v.push_back({"uint8", scalar_of<unsigned char>(ClassId::UInt8, 2)});
+  return v;
 }
 
 // Wide extents: the host's two behaviours

@@ -195,16 +195,18 @@ TEST(Simscan, OutputSlotsAreStoredOnlyWhenProvided) {
     expect_slots(simscan().call(nlhs, {&ref, &win, &n, &t}), nlhs, 3, 3);
 }
 
-// Char and logical values are read as numbers: true is 1, 'a' is 97.
-TEST(Simscan, LogicalAndCharScalarsAreReadAsNumbers) {
-  const Array ref = ref6_7_10_11(), win = window3x4(), yes = logical_true(), a = char_a();
-  const Array t = Array::scalar(0);
-  const mexcall::Result r = simscan().call(3, {&ref, &win, &yes, &a});
-  ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.outputs[2].values(), (Values{1}));
-  const mexcall::Result all = simscan().call(3, {&ref, &win, &a, &t});
-  ASSERT_TRUE(all.ok) << all.error;
-  EXPECT_EQ(all.outputs[2].values(), (Values{1, 2, 0, 2, 1, 0}));
+// A count or threshold of any numeric class is read as a number (single 2.5
+// truncated to 2); char and logical values are refused (SimscanErrors).
+TEST(Simscan, NumericCountsAndThresholdsOfEveryClassAreRead) {
+  const Array ref = ref6_7_10_11(), win = window3x4(), two = Array::scalar(2);
+  for (const Named& n : numeric_twos()) {
+    for (const Array* in : {&n.array, &two}) {
+      const mexcall::Result r = simscan().call(3, {&ref, &win, in, &n.array});
+      ASSERT_TRUE(r.ok) << n.name << ": " << r.error;
+      EXPECT_EQ(r.outputs[1].values(), (Values{1, 1})) << n.name;
+      EXPECT_EQ(r.outputs[2].values(), (Values{1, 0})) << n.name;
+    }
+  }
 }
 
 // Blocks without columns read no element, and their data pointers are null.
@@ -235,6 +237,10 @@ TEST(SimscanErrors, FewerThanFourInputs) {
   EXPECT_EQ(failure(1, {}), "Not enough input arguments.");
   EXPECT_EQ(failure(1, {&ref}), "Not enough input arguments.");
   EXPECT_EQ(failure(3, {&ref, &win, &n}), "Not enough input arguments.");
+}
+
+TEST(SimscanErrors, MoreThanThreeOutputs) {
+  expect_output_count_refusals(simscan(), ref6_7_10_11(), window3x4(), 3);
 }
 
 TEST(SimscanErrors, ThreeDimensionalInputs) {

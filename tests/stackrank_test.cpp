@@ -218,22 +218,28 @@ TEST(Stackrank, LargeCountsSaturateToEverySlice) {
   }
 }
 
+// One output, stored also when none is requested; more are refused
+// (StackrankErrors).
 TEST(Stackrank, OnlyTheFirstOutputSlotIsWritten) {
   const Array ref = ref1234(), stack = stack2x2x3(), n = Array::scalar(2), t = Array::scalar(0);
-  for (int nlhs = 0; nlhs <= 3; ++nlhs)
+  for (int nlhs = 0; nlhs <= 1; ++nlhs)
     expect_slots(stackrank().call(nlhs, {&ref, &stack, &n, &t}), nlhs, 1, 1);
 }
 
-// Char and logical values are read as numbers: true is 1, 'a' is 97.
-TEST(Stackrank, LogicalAndCharScalarsAreReadAsNumbers) {
-  const Array ref = ref1234(), stack = stack2x2x3(), yes = logical_true(), a = char_a();
-  const Array t = Array::scalar(0);
-  mexcall::Result r = stackrank().call(1, {&ref, &stack, &yes, &a});
-  ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.outputs[0].values(), kSlices[1]);
-  r = stackrank().call(1, {&ref, &stack, &a, &t});
-  ASSERT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(r.outputs[0].dims(), (Dims{2, 2, 3}));
+// A count or threshold of any numeric class is read as a number (single 2.5
+// truncated to 2); char and logical values are refused (StackrankErrors).
+TEST(Stackrank, NumericCountsAndThresholdsOfEveryClassAreRead) {
+  const Array ref = ref1234(), stack = stack2x2x3(), two = Array::scalar(2);
+  Values best_two = kSlices[1];
+  best_two.insert(best_two.end(), kSlices[2].begin(), kSlices[2].end());
+  for (const Named& n : numeric_twos()) {
+    for (const Array* in : {&n.array, &two}) {
+      const mexcall::Result r = stackrank().call(1, {&ref, &stack, in, &n.array});
+      ASSERT_TRUE(r.ok) << n.name << ": " << r.error;
+      EXPECT_EQ(r.outputs[0].dims(), (Dims{2, 2, 2})) << n.name;
+      EXPECT_EQ(r.outputs[0].values(), best_two) << n.name;
+    }
+  }
 }
 
 TEST(Stackrank, ExtraInputsAreNotExamined) {
@@ -253,6 +259,10 @@ TEST(StackrankErrors, FewerThanFourInputs) {
   EXPECT_EQ(failure(1, {&ref}), "Not enough input arguments.");
   EXPECT_EQ(failure(1, {&ref, &stack, &n}), "Not enough input arguments.");
   EXPECT_EQ(failure(1, {&cube4, &cube4, &n}), "Not enough input arguments.");
+}
+
+TEST(StackrankErrors, MoreThanOneOutput) {
+  expect_output_count_refusals(stackrank(), ref1234(), stack2x2x3(), 1);
 }
 
 TEST(StackrankErrors, FourDimensionalInputs) {

@@ -21,9 +21,12 @@ using namespace moduletest;
 
 const std::string kBadB = "B should be a 2-D or 3-D double array.";
 const std::string kBTooLarge = "B is too large.";
+const std::string kRKind = "r must be a real double array.";
 const std::string kBadR = "r must hold one row offset for each block.";
+const std::string kCKind = "c must be a real double array.";
 const std::string kBadC = "c must hold one column offset for each block.";
 const std::string kBadSize = "Invalid array size.";
+const std::string kWeightsKind = "weights must be a real double array.";
 const std::string kBadWeights = "weights must hold one value for each block, or a single value.";
 
 std::string misfit(int k) {
@@ -258,6 +261,10 @@ TEST(TileaddErrors, EveryMessageInItsOrder) {
   const Array w2 = Array::row({1, 2}), single_w = Array::of_class(ClassId::Single, {1, 1});
   const Array complex_w = Array::complex({1, 1}, {1}, {1});
   const Array r_far = Array::row({0, 3, 2}), c_half = Array::row({0, 0.5, 0});
+  const Array int2 = Array::of_class(ClassId::Int32, {1, 2});
+  const Array logical3 = Array::of_class(ClassId::Logical, {1, 3});
+  const Array char3 = Array::of_class(ClassId::Char, {1, 3});
+  const Array single_w2 = Array::of_class(ClassId::Single, {1, 2});
 
   expect_errors(
       tileadd(),
@@ -277,18 +284,23 @@ TEST(TileaddErrors, EveryMessageInItsOrder) {
           {"4-D B", 1, {&four_d, &r, &c, &sz}, kBadB},
           {"cell B, bad r", 2, {&cell, &cell, &c, &sz}, kBadB},
           {"struct B", 1, {&st, &r, &c, &sz}, kBadB},
+          {"single r", 1, {&b, &single3, &c, &sz}, kRKind},
+          {"int32 r", 1, {&b, &int3, &c, &sz}, kRKind},
+          {"logical r", 1, {&b, &logical3, &c, &sz}, kRKind},
+          {"complex r", 1, {&b, &complex3, &c, &sz}, kRKind},
+          {"sparse r", 1, {&b, &sparse3, &c, &sz}, kRKind},
+          {"cell r", 1, {&b, &cell, &c, &sz}, kRKind},
+          {"object r", 1, {&b, &obj, &c, &sz}, kRKind},
+          {"two int32 row offsets, bad c", 1, {&b, &int2, &cell, &sz}, kRKind},
           {"two row offsets, bad c", 1, {&b, &two, &cell, &sz}, kBadR},
+          {"two row offsets, single c", 1, {&b, &two, &single3, &sz}, kBadR},
           {"four row offsets", 1, {&b, &four, &c, &sz}, kBadR},
           {"no row offsets", 1, {&b, &empty, &c, &sz}, kBadR},
-          {"single r", 1, {&b, &single3, &c, &sz}, kBadR},
-          {"int32 r", 1, {&b, &int3, &c, &sz}, kBadR},
-          {"complex r", 1, {&b, &complex3, &c, &sz}, kBadR},
-          {"sparse r", 1, {&b, &sparse3, &c, &sz}, kBadR},
-          {"cell r", 1, {&b, &cell, &c, &sz}, kBadR},
-          {"object r", 1, {&b, &obj, &c, &sz}, kBadR},
+          {"single c", 1, {&b, &r, &single3, &sz}, kCKind},
+          {"sparse c", 1, {&b, &r, &sparse3, &sz}, kCKind},
+          {"char c, bad size", 1, {&b, &r, &char3, &cell}, kCKind},
+          {"two int32 column offsets", 1, {&b, &r, &int2, &sz}, kCKind},
           {"two column offsets, bad size", 1, {&b, &r, &two, &cell}, kBadC},
-          {"single c", 1, {&b, &r, &single3, &sz}, kBadC},
-          {"sparse c", 1, {&b, &r, &sparse3, &sz}, kBadC},
           {"cell size, bad weights", 1, {&b, &r, &c, &cell, &w2}, kBadSize},
           {"one-element size", 1, {&b, &r, &c, &sz1}, kBadSize},
           {"three-element size", 1, {&b, &r, &c, &sz3}, kBadSize},
@@ -298,11 +310,16 @@ TEST(TileaddErrors, EveryMessageInItsOrder) {
           {"fractional extent", 1, {&b, &r, &c, &sz_frac}, kBadSize},
           {"NaN extent", 1, {&b, &r, &c, &sz_nan}, kBadSize},
           {"extent 2^31", 1, {&b, &r, &c, &sz_big}, kBadSize},
+          {"single weight", 1, {&b, &r, &c, &sz, &single_w}, kWeightsKind},
+          {"complex weight", 1, {&b, &r, &c, &sz, &complex_w}, kWeightsKind},
+          {"cell weights", 1, {&b, &r, &c, &sz, &cell}, kWeightsKind},
+          {"logical weights", 1, {&b, &r, &c, &sz, &logical3}, kWeightsKind},
+          {"two single weights for three, misfit",
+           1,
+           {&b, &r_far, &c, &sz, &single_w2},
+           kWeightsKind},
           {"two weights for three, misfit", 1, {&b, &r_far, &c, &sz, &w2}, kBadWeights},
           {"no weights for three", 1, {&b, &r, &c, &sz, &empty}, kBadWeights},
-          {"single weight", 1, {&b, &r, &c, &sz, &single_w}, kBadWeights},
-          {"complex weight", 1, {&b, &r, &c, &sz, &complex_w}, kBadWeights},
-          {"cell weights", 1, {&b, &r, &c, &sz, &cell}, kBadWeights},
           {"block 2 one row past", 1, {&b, &r_far, &c, &sz, &w}, misfit(2)},
           {"block 2 at half a column", 0, {&b, &r, &c_half, &sz}, misfit(2)},
           {"block 2 first past a 2 x 2 array", 2, {&b, &r_far, &c, &sz_small}, misfit(2)},
@@ -360,5 +377,30 @@ TEST_P(TileaddHugeErrors, AreRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TileaddHugeErrors, under_both_hosts(kHugeCases), HugeName());
+
+// A B without columns has counts that a truncating host cannot tell from its
+// cut extents: 1 x 0 x (2^32 + 2) is taken as 1 x 0 x 2, two blocks, and
+// 2 x 0 x (2^32 + 1) as one block, which then does not fit at column 7 of
+// 3. Nothing is read from either, as the help says; a refusing host refuses
+// both. They have no element, so nothing is mapped.
+using TileaddHiddenWide = WideHostTest;
+
+TEST_P(TileaddHiddenWide, EmptyBIsTakenAtItsCutExtents) {
+  const Array two_blocks = huge({1, 0, kTwo32 + 2}), one_block = huge({2, 0, kTwo32 + 1});
+  const Array r2 = Array::row({0, 0}), c2 = Array::row({5, 5}), sz2 = Array::row({13, 6});
+  const Array r1 = Array::scalar(0), c1 = Array::scalar(7), sz1 = Array::row({3, 3});
+  if (GetParam() == WideExtents::Refuse) {
+    EXPECT_EQ(failure(tileadd(), 2, {&two_blocks, &r2, &c2, &sz2}), host_refusal(kTwo32 + 2));
+    EXPECT_EQ(failure(tileadd(), 1, {&one_block, &r1, &c1, &sz1}), host_refusal(kTwo32 + 1));
+    return;
+  }
+  const auto [s, cover] = added({&two_blocks, &r2, &c2, &sz2});
+  EXPECT_EQ(s.dims(), (Dims{13, 6}));
+  EXPECT_EQ(s.values(), Values(78, 0.0));
+  EXPECT_EQ(cover.values(), Values(78, 0.0));
+  EXPECT_EQ(failure(tileadd(), 1, {&one_block, &r1, &c1, &sz1}), misfit(1));
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, TileaddHiddenWide, both_hosts(), HostName());
 
 }  // namespace

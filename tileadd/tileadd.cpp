@@ -60,9 +60,11 @@ namespace {
 enum Input { kB, kRows, kCols, kSize, kWeights, kInputCount };
 enum Output { kSum, kCoverage, kOutputCount };
 
-// r, c and weights: real full double arrays of any shape, counted at full width.
-bool holds(const mxArray* a, std::uint64_t n) {
-  return entry::is_real_full_double(a) && entry::element_count(a) == n;
+// r and c: real full double arrays of any shape, one offset per block,
+// counted at full width; the kind is told before the count.
+void require_offsets(const mxArray* a, std::uint64_t n, const char* kind, const char* count) {
+  entry::require_real_double(a, kind);
+  if (entry::element_count(a) != n) mexErrMsgTxt(count);
 }
 
 }  // namespace
@@ -70,7 +72,7 @@ bool holds(const mxArray* a, std::uint64_t n) {
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != kInputCount - 1 && nrhs != kInputCount)
     mexErrMsgTxt("Invalid number of input arguments.");
-  if (nlhs > kOutputCount) mexErrMsgTxt("Too many output arguments.");
+  entry::require_outputs(nlhs, kOutputCount);
 
   const mxArray* b = prhs[kB];
   const int b_dims = mxGetNumberOfDimensions_700(b);
@@ -79,16 +81,20 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
   const entry::Extents blk = entry::full_extents(b, b_dims, "B is too large.");
   const std::int32_t n = blk.d;
 
-  if (!holds(prhs[kRows], static_cast<std::uint64_t>(n)))
-    mexErrMsgTxt("r must hold one row offset for each block.");
-  if (!holds(prhs[kCols], static_cast<std::uint64_t>(n)))
-    mexErrMsgTxt("c must hold one column offset for each block.");
+  require_offsets(prhs[kRows], static_cast<std::uint64_t>(n), "r must be a real double array.",
+                  "r must hold one row offset for each block.");
+  require_offsets(prhs[kCols], static_cast<std::uint64_t>(n), "c must be a real double array.",
+                  "c must hold one column offset for each block.");
   const entry::Extents s = entry::read_array_size(prhs[kSize], false);
 
   const bool weighted = nrhs == kInputCount;
-  if (weighted && !holds(prhs[kWeights], 1) &&
-      !holds(prhs[kWeights], static_cast<std::uint64_t>(n)))
-    mexErrMsgTxt("weights must hold one value for each block, or a single value.");
+  if (weighted) {
+    const mxArray* w = prhs[kWeights];
+    entry::require_real_double(w, "weights must be a real double array.");
+    const std::uint64_t count = entry::element_count(w);
+    if (count != 1 && count != static_cast<std::uint64_t>(n))
+      mexErrMsgTxt("weights must hold one value for each block, or a single value.");
+  }
 
   const double* r = mxGetPr(prhs[kRows]);
   const double* c = mxGetPr(prhs[kCols]);

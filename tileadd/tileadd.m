@@ -48,19 +48,29 @@
 %                                             or sparse, or has more than
 %                                             3 dimensions.
 %     "B is too large."                       B has an extent of 2^31 or
-%                                             more.
+%                                             more. In Octave the bridge
+%                                             refuses such a B here, also
+%                                             an empty one, with its own
+%                                             message "array extent N does
+%                                             not fit in 32 bits (largest:
+%                                             2147483647)." (N the extent).
+%     "r must be a real double array."        R is not a real full double
+%                                             array (int32, logical,
+%                                             complex, sparse, a cell...).
 %     "r must hold one row offset for each block."
-%                                             R is not a real full double
-%                                             array with n elements.
+%                                             R does not have n elements.
+%     "c must be a real double array."        the same for C.
 %     "c must hold one column offset for each block."
 %                                             the same for C.
 %     "Invalid array size."                   SZ is not a real full double
 %                                             of at most 2 dimensions with
 %                                             2 elements, each a whole
 %                                             number from 0 to 2^31-1.
+%     "weights must be a real double array."  WEIGHTS is not a real full
+%                                             double array (single,
+%                                             logical, complex, sparse...).
 %     "weights must hold one value for each block, or a single value."
-%                                             WEIGHTS is not a real full
-%                                             double array with 1 or n
+%                                             WEIGHTS has neither 1 nor n
 %                                             elements.
 %     "Block k does not fit in the array."    for the first block k (from
 %                                             1) whose R(k) or C(k) is not
@@ -68,19 +78,33 @@
 %                                             it past SZ, e.g. "Block 3
 %                                             does not fit in the array.".
 %
+%   A host that cuts extents to 32 bits can hide an extent of 2^31 or more
+%   of an empty B whose columns or slices are 0: every count it gives then
+%   agrees with the cut extents. Such a B is taken at its cut extents, and
+%   nothing is read from it, as it has no element. So on such a host
+%   TILEADD(zeros(1, 0, 2^32+2), [0 0], [5 5], [13 6]) returns zeros(13, 6)
+%   as if B held 2 blocks, and TILEADD(zeros(2, 0, 2^32+1), 0, 7, [3 3])
+%   fails with "Block 1 does not fit in the array." rather than "B is too
+%   large.". Octave's bridge refuses such extents instead.
+%
 %   Example:
 %     S = tileadd(ones(2), 1, 0, [3 3])         % [0 0 0; 1 1 0; 1 1 0]
 %     B = cat(3, [1 2; 3 4], [10 20; 30 40]);
 %     [S, CV] = tileadd(B, [0 1], [0 1], [3 3], [1 0.5]);
 %     % S is [1 2 0; 3 9 10; 0 15 20], CV is [1 1 0; 1 1.5 0.5; 0 0.5 0.5]
 %
-%     % Matches found by SIMSCAN in the window I(i0+1:i0+H, j0+1:j0+W),
-%     % averaged back into an image of the size of I:
-%     [blocks, r, c] = simscan(ref, I(i0+1:i0+H, j0+1:j0+W), 16, 0);
+%     % Matches found by SIMSCAN in a window of an image I whose first
+%     % element lies at the 0-based row i0 and column j0 of I, averaged
+%     % back into an image of the size of I:
+%     I = magic(12);
+%     i0 = 3;
+%     j0 = 2;
+%     ref = I(5:8, 4:7);
+%     [blocks, r, c] = simscan(ref, I(i0+1:i0+8, j0+1:j0+9), 16, 0);
 %     [S, CV] = tileadd(blocks, r + i0, c + j0, size(I));
 %     Y = S ./ CV;                               % NaN where no block lies
 %
-%   See also TILEMERGE, SIMSCAN, STACKRANK, TILESTRIP.
+%   See also TILEPICK, TILEMERGE, SIMGROUP, SIMSCAN, STACKRANK, TILESTRIP.
 function varargout = tileadd(varargin)
 if exist('OCTAVE_VERSION', 'builtin')
   error('tileadd: the compiled module is not on the path; in Octave add the octave folder, e.g. build/octave');

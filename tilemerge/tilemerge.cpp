@@ -379,7 +379,7 @@ bool is_count(std::size_t n, const Decimal& d) {
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != kInputCount - 1 && nrhs != kInputCount)
     mexErrMsgTxt("Invalid number of input arguments.");
-  if (nlhs > kOutputCount) mexErrMsgTxt("Too many output arguments.");
+  entry::require_outputs(nlhs, kOutputCount);
 
   const mxArray* t = prhs[kT];
   if (!entry::is_real_full_double(t) || mxGetNumberOfDimensions_700(t) > 2)

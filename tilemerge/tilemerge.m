@@ -66,13 +66,22 @@
 %     "Invalid step size."                     the same for STEPSIZE.
 %     "Block size too large."                  BH > h, BW > w or BD > d.
 %     "T is too large."                        T has an extent of 2^31 or
-%                                              more.
+%                                              more. In Octave the bridge
+%                                              refuses such a T here, also
+%                                              an empty one, with its own
+%                                              message "array extent N does
+%                                              not fit in 32 bits (largest:
+%                                              2147483647)." (N the extent).
 %     "T must be R x K for this size, block size and step."
 %                                              T is not R x K, with R and
 %                                              K the counts above written
 %                                              out, e.g. "T must be 4 x 4
 %                                              for this size, block size
 %                                              and step.".
+%
+%   No host can hide a wide extent of T, even one that cuts extents to 32
+%   bits: T has two dimensions, and its columns are also counted at full
+%   width, so such a T is always refused.
 %
 %   Example:
 %     X = reshape(1:9, 3, 3);

@@ -37,15 +37,15 @@ enum Output { kB, kOutputCount };
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != kInputCount) mexErrMsgTxt("Invalid number of input arguments.");
-  if (nlhs > kOutputCount) mexErrMsgTxt("Too many output arguments.");
+  entry::require_outputs(nlhs, kOutputCount);
 
   const mxArray* x = prhs[kX];
   if (!entry::is_real_full_double(x) || mxGetNumberOfDimensions_700(x) != 2)
     mexErrMsgTxt("X should be a 2-D double matrix.");
   const entry::Extents ex = entry::full_extents(x, 2, "X is too large.");
 
-  if (!entry::is_real_full_double(prhs[kRows])) mexErrMsgTxt("r must be a real double array.");
-  if (!entry::is_real_full_double(prhs[kCols])) mexErrMsgTxt("c must be a real double array.");
+  entry::require_real_double(prhs[kRows], "r must be a real double array.");
+  entry::require_real_double(prhs[kCols], "c must be a real double array.");
   const std::uint64_t n = entry::element_count(prhs[kRows]);
   if (entry::element_count(prhs[kCols]) != n)
     mexErrMsgTxt("r and c must hold one value for each block.");

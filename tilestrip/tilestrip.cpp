@@ -72,7 +72,7 @@ constexpr const char* kBadStepSize = "Invalid step size.";
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != 2 && nrhs != 3) mexErrMsgTxt("Invalid number of input arguments.");
-  if (nlhs > 1) mexErrMsgTxt("Too many output arguments.");
+  entry::require_outputs(nlhs, 1);
 
   const mxArray* x = prhs[kX];
   const int x_dims = mxGetNumberOfDimensions_700(x);

@@ -63,7 +63,7 @@
 %     % column 2 is the block X(2:3,1:2) = [2 5; 3 6] flattened.
 %     B = tilestrip(X, [2 2], [2 2]);   % B is [1; 2; 4; 5]
 %
-%   See also SIMSCAN, STACKRANK, VECSHIFT.
+%   See also TILEMERGE, TILEPICK, SIMSCAN, STACKRANK, VECSHIFT.
 function varargout = tilestrip(varargin)
 if exist('OCTAVE_VERSION', 'builtin')
   error('tilestrip: the compiled module is not on the path; in Octave add the octave folder, e.g. build/octave');

@@ -13,7 +13,7 @@
 # OUT_DIR/patchmex-VERSION-octave-linux-ARCH.tar.gz (pkg install): DESCRIPTION
 # (from package/DESCRIPTION.in), COPYING, INDEX, and in inst/ the folder's
 # modules (NAME.mex, whichever it holds), their help files, Contents.m,
-# patchmex_selftest.m and the bridge.
+# patchmex.m, patchmex_selftest.m and the bridge.
 #
 # The same inputs give the same bytes: every file dated SOURCE_DATE_EPOCH
 # (default: the time of the last commit), permissions normalised, entries
@@ -73,7 +73,7 @@ targz "$linux"
 
 if [ -n "$windows" ] && [ -d "$windows" ]; then
   win=patchmex-$version-windows-x86_64
-  for file in Contents.m patchmex_selftest.m; do
+  for file in Contents.m patchmex.m patchmex_selftest.m; do
     [ -f "$windows/$file" ] || { echo "$windows has no $file" >&2; exit 1; }
   done
   # The modules and the .m files only, not what else a build tree holds.
@@ -93,8 +93,9 @@ if [ -n "$aarch64" ] && [ -d "$aarch64" ]; then
   # The same self-test as the other archives: the same functions.
   cmp -s "$aarch64/patchmex_selftest.m" "$build/package/patchmex_selftest.m" ||
     { echo "$aarch64/patchmex_selftest.m is not this build's self-test" >&2; exit 1; }
-  [ -f "$aarch64/Contents.m" ] && [ -f "$aarch64/libmx.so" ] && [ -f "$aarch64/libmex.so" ] ||
-    { echo "$aarch64 lacks Contents.m or the bridge" >&2; exit 1; }
+  [ -f "$aarch64/Contents.m" ] && [ -f "$aarch64/patchmex.m" ] && [ -f "$aarch64/libmx.so" ] &&
+    [ -f "$aarch64/libmex.so" ] ||
+    { echo "$aarch64 lacks Contents.m, patchmex.m or the bridge" >&2; exit 1; }
   mkdir -p "$stage/$arm/octave"
   cp "$aarch64"/*.mex "$aarch64"/*.so "$aarch64"/*.m "$stage/$arm/octave/"
   finish "$arm" aarch64
@@ -110,7 +111,8 @@ octave_package() {
   mkdir -p "$stage/$pkg/inst"
   modules=$(cd "$2" && ls -- *.mex 2>/dev/null | sed 's/\.mex$//')
   [ -n "$modules" ] || { echo "$2 holds no NAME.mex" >&2; exit 1; }
-  for file in $(echo "$modules" | sed 's/$/.m/') Contents.m patchmex_selftest.m libmx.so libmex.so; do
+  for file in $(echo "$modules" | sed 's/$/.m/') Contents.m patchmex.m patchmex_selftest.m \
+    libmx.so libmex.so; do
     [ -f "$2/$file" ] || { echo "$2 has no $file" >&2; exit 1; }
   done
   cp "$2"/*.mex "$2"/*.m "$2"/libmx.so "$2"/libmex.so "$stage/$pkg/inst/"

@@ -104,7 +104,7 @@ void check_length(std::size_t p, std::size_t q, std::size_t n) {
 
 extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
   if (nrhs != kInputCount) mexErrMsgTxt("Two input arguments required.");
-  if (nlhs > kOutputCount) mexErrMsgTxt("Too many output arguments.");
+  entry::require_outputs(nlhs, kOutputCount);
 
   const entry::Extents x_ext = matrix_extents(prhs[kX]);
   const std::int32_t rows = x_ext.h, cols = x_ext.w;

@@ -2,8 +2,8 @@
 #
 # In both, the MATLAB folder holds NAME.mexa64 and NAME.m for every module,
 # and the Octave folder the same binaries, byte for byte, as NAME.mex, the
-# bridge's libmx.so and libmex.so, and NAME.m; both hold Contents.m and
-# patchmex_selftest.m. Then Octave, with only the installed Octave folder on
+# bridge's libmx.so and libmex.so, and NAME.m; both hold Contents.m,
+# patchmex.m and patchmex_selftest.m. Then Octave, with only the installed Octave folder on
 # its path, runs folders_check.m from an empty folder.
 #
 # cmake -DBUILD_DIR= -DBUILD_MATLAB= -DBUILD_OCTAVE= -DPREFIX= -DINSTALL_MATLAB=
@@ -26,6 +26,7 @@ function(check_folders matlab octave)
     endif()
   endforeach()
   foreach(file ${octave}/libmx.so ${octave}/libmex.so ${matlab}/Contents.m ${octave}/Contents.m
+               ${matlab}/patchmex.m ${octave}/patchmex.m
                ${matlab}/patchmex_selftest.m ${octave}/patchmex_selftest.m)
     if(NOT EXISTS ${file})
       message(FATAL_ERROR "missing: ${file}")

@@ -2,8 +2,8 @@
 % the path: every module in MODULES is that folder's binary, `help NAME`
 % prints its help file, and the functions can be called; `help` of each
 % installed folder (the Octave one by its name OCTAVE_NAME, the MATLAB one
-% MATLAB_FOLDER by its full path) lists every module and the version
-% VERSION_TEXT, and patchmex_selftest passes.
+% MATLAB_FOLDER by its full path) and `help patchmex` list every module and
+% the version VERSION_TEXT, and patchmex_selftest passes.
 try
   for k = 1:numel(modules)
     name = modules{k};
@@ -24,7 +24,7 @@ try
   if ~isequal(r(:).', [1 1 1]) || ~isequal(c(:).', [1 2 0]) || ~isequal(B(:, :, 1), [6 7; 10 11])
     error('simscan of the 3x4 window example differs');
   end
-  for topic = {octave_name, matlab_folder}
+  for topic = {octave_name, matlab_folder, 'patchmex'}
     text = evalc(['help ' topic{1}]);
     listed = [{['Version ' version_text], 'patchmex_selftest'}, modules];
     for k = 1:numel(listed)

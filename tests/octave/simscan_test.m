@@ -102,15 +102,22 @@ function errors_leave_octave_usable()
   expect_error(1, 'simscan', notdouble, R, int32(W), 3, 0);
   expect_error(1, 'simscan', notdouble, logical(R), W, 3, 0);
   expect_error(1, 'simscan', notdouble, R, sparse(W), 3, 0);
-  % Without a numeric value a count or a threshold is refused before it is read.
-  for n2 = {NaN, -1, -7.5, [], {2}, struct('a', 2), @sin}
+  expect_error(4, 'simscan', 'Too many output arguments.', R, W, 3, 0);
+  expect_error(5, 'simscan', 'Too many output arguments.', {}, 'a', 3, 0);
+  % A count or a threshold that is not numeric is refused before it is read
+  % ('3' would be 51 blocks), then a count without a value.
+  for n2 = {'3', true, false(1, 0), '', {2}, struct('a', 2), @sin}
+    expect_error(3, 'simscan', 'N2 must be a number.', R, W, n2{1}, 0);
+  end
+  for n2 = {NaN, -1, -7.5, [], int8(-2)}
     expect_error(3, 'simscan', 'N2 must be a nonnegative number.', R, W, n2{1}, 0);
   end
-  for tau = {{0}, struct('a', 0), @sin}
+  for tau = {'0', true, {0}, struct('a', 0), @sin}
     expect_error(1, 'simscan', 'tau_match must be a number.', R, W, 3, tau{1});
   end
-  % Char and logical values are read as numbers.
-  expect_equal(simscan(R, W, true, 'a'), simscan(R, W, 1, 0), 'logical N2, char tau_match');
+  % Every numeric class is read as a number.
+  expect_equal(simscan(R, W, int32(2), single(0)), simscan(R, W, 2, 0), 'int32 N2, single tau_match');
+  expect_equal(simscan(R, W, single(2.5), uint8(7)), simscan(R, W, 2, 0), 'single N2, uint8 tau_match');
   expect_error(1, 'simscan', 'search_window must have at least one row when ref_blk has none.', ...
                zeros(0, 1), zeros(0, 3), 1, 0);
   % An extent past 32 bits is refused by the bridge, not truncated.

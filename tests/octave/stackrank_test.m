@@ -53,12 +53,18 @@ function errors_leave_octave_usable()
   expect_error(1, 'stackrank', notdouble, true(2), S, 1, 0);
   expect_error(1, 'stackrank', notdouble, R, 'abcd', 1, 0);
   expect_error(1, 'stackrank', notdouble, sparse(R), S, 1, 0);
-  for n2 = {NaN, -1, -3.5, [], {2}, struct('a', 2), @sin}
+  expect_error(2, 'stackrank', 'Too many output arguments.', R, S, 1, 0);
+  expect_error(3, 'stackrank', 'Too many output arguments.', {}, 'a', 1, 0);
+  for n2 = {'1', true, false(1, 0), '', {2}, struct('a', 2), @sin}
+    expect_error(1, 'stackrank', 'N2 must be a number.', R, S, n2{1}, 0);
+  end
+  for n2 = {NaN, -1, -3.5, [], int8(-2)}
     expect_error(1, 'stackrank', 'N2 must be a nonnegative number.', R, S, n2{1}, 0);
   end
-  for tau = {{0}, struct('a', 0), @sin}
+  for tau = {'0', true, {0}, struct('a', 0), @sin}
     expect_error(1, 'stackrank', 'tau_match must be a number.', R, S, 1, tau{1});
   end
+  expect_equal(stackrank(R, S, int32(1), single(0)), R, 'int32 N2, single tau_match');
   expect_error(1, 'stackrank', 'ref_blk must have at least one slice.', zeros(2, 2, 0), S, 1, 0);
   expect_error(1, 'stackrank', 'array3D_in slices must have at least as many elements as ref_blk.', ...
                R, ones(1, 2, 3), 1, 0);

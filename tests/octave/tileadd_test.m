@@ -123,26 +123,40 @@ function errors_in_order()
   expect_error(1, 'tileadd', badb, ones(2, 2, 3, 2), r, r, [3 3]);
   expect_error(1, 'tileadd', badb, sparse(ones(2)), 0, 0, [3 3]);
   expect_error(1, 'tileadd', badb, {B}, 'r', 'c', 'sz');
+  rkind = 'r must be a real double array.';
+  ckind = 'c must be a real double array.';
   badr = 'r must hold one row offset for each block.';
   badc = 'c must hold one column offset for each block.';
+  % The kind of the offsets before their count.
+  expect_error(1, 'tileadd', rkind, B, int32([0 1]), 'c', 'sz');
+  expect_error(1, 'tileadd', rkind, B, int32(r), r, [3 3]);
+  expect_error(1, 'tileadd', rkind, B, complex(r, 1), r, [3 3]);
+  expect_error(1, 'tileadd', rkind, B, sparse(r), r, [3 3]);
+  expect_error(1, 'tileadd', rkind, B, r > 0, r, [3 3]);
   expect_error(1, 'tileadd', badr, B, [0 1], 'c', 'sz');
-  expect_error(1, 'tileadd', badr, B, int32(r), r, [3 3]);
-  expect_error(1, 'tileadd', badr, B, complex(r, 1), r, [3 3]);
+  expect_error(1, 'tileadd', ckind, B, r, single([0 1]), 'sz');
+  expect_error(1, 'tileadd', ckind, B, r, {0, 1, 0}, [3 3]);
   expect_error(1, 'tileadd', badc, B, r, [0 1 0 1], 'sz');
-  expect_error(1, 'tileadd', badc, B, r, {0, 1, 0}, [3 3]);
   size_msg = 'Invalid array size.';
   expect_error(1, 'tileadd', size_msg, B, r, r, [3 3 1], 'w');
   expect_error(1, 'tileadd', size_msg, B, r, r, [3 2.5]);
   expect_error(1, 'tileadd', size_msg, B, r, r, [-1 3]);
   expect_error(1, 'tileadd', size_msg, B, r, r, [3 Inf]);
+  wkind = 'weights must be a real double array.';
   badw = 'weights must hold one value for each block, or a single value.';
+  expect_error(1, 'tileadd', wkind, B, r, r, [3 3], single(1));
+  expect_error(1, 'tileadd', wkind, B, r, r, [3 3], true(1, 2));
+  expect_error(1, 'tileadd', wkind, B, [0 9 0], r, [3 3], {1});
   expect_error(1, 'tileadd', badw, B, r, r, [3 3], [1 1]);
   expect_error(1, 'tileadd', badw, B, r, r, [3 3], []);
-  expect_error(1, 'tileadd', badw, B, r, r, [3 3], single(1));
   expect_error(1, 'tileadd', 'Block 2 does not fit in the array.', B, r, [0 2 0], [3 3]);
   expect_error(1, 'tileadd', 'Block 3 does not fit in the array.', B, [0 0 0.5], r, [3 3]);
   expect_error(1, 'tileadd', 'Block 1 does not fit in the array.', B, [-1 0 0], r, [3 3]);
   expect_error(1, 'tileadd', 'Block 2 does not fit in the array.', B, [0 NaN 9], r, [3 3]);
   expect_error(1, 'tileadd', 'Block 2 does not fit in the array.', B, r, r, [2 3]);
+  % A wide B, empty too, is refused by the bridge, not taken at cut extents.
+  too_large = @(e) sprintf('array extent %d does not fit in 32 bits (largest: 2147483647).', e);
+  expect_error(1, 'tileadd', too_large(2^32 + 2), zeros(1, 0, 2^32 + 2), [0 0], [5 5], [13 6]);
+  expect_error(1, 'tileadd', too_large(2^32 + 1), zeros(2, 0, 2^32 + 1), 0, 7, [3 3]);
   expect_equal(tileadd(1, 0, 0, [1 1]), 1, 'after the errors');
 end

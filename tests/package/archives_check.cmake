@@ -51,8 +51,8 @@ function(check_listing archive)
     endif()
   endforeach()
 endfunction()
-set(folder_files Contents.m patchmex_selftest.m vecshift.m tilemerge.m tileadd.m simgroup.m
-  tilepick.m)
+set(folder_files Contents.m patchmex.m patchmex_selftest.m vecshift.m tilemerge.m tileadd.m
+  simgroup.m tilepick.m)
 list(TRANSFORM folder_files PREPEND ${win}/matlab/ OUTPUT_VARIABLE win_files)
 check_listing(${WORK}/first/${win}.zip ${win}/README.txt ${win}/LICENSE ${win_files}
   ${win}/matlab/vecshift.mexw64 ${win}/matlab/tilemerge.mexw64 ${win}/matlab/tileadd.mexw64

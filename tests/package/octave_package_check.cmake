@@ -25,7 +25,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${archive} OUTPUT_VARIABLE li
 set(top patchmex-${VERSION}-octave-linux-${ARCH})
 string(REPLACE "," ";" module_list "${MODULES}")
 set(entries DESCRIPTION COPYING INDEX inst/libmx.so inst/libmex.so inst/Contents.m
-  inst/patchmex_selftest.m)
+  inst/patchmex.m inst/patchmex_selftest.m)
 foreach(module IN LISTS module_list)
   list(APPEND entries inst/${module}.mex inst/${module}.m)
 endforeach()

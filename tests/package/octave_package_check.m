@@ -1,7 +1,8 @@
 % Run by octave_package_check.cmake in a temporary HOME, once per PHASE:
 %   'install'  pkg install ARCHIVE, which must then be listed;
 %   'use'      in a later session: pkg load patchmex, every module in MODULES
-%              the package's binary, patchmex_selftest and a call of each,
+%              the package's binary and listed by `help patchmex`,
+%              patchmex_selftest and a call of each,
 %              pkg unload, pkg uninstall patchmex, then no package listed.
 % pkg writes only below PREFIX: its lists and install folders point there.
 % The pkg lines are the ones a user types.
@@ -21,6 +22,12 @@ try
       pkg load patchmex
       installed = pkg('list');
       dir = installed{1}.dir;
+      listing = evalc('help patchmex');
+      for k = 1:numel(modules)
+        if isempty(strfind(listing, modules{k}))
+          error('after pkg load, help patchmex does not list %s:\n%s', modules{k}, listing);
+        end
+      end
       for k = 1:numel(modules)
         name = modules{k};
         if ~strcmp(which(name), fullfile(dir, [name '.mex']))

@@ -4,8 +4,9 @@
 # Linux tar.gz, the Windows zip) as written, each way in a fresh HOME, from a
 # folder that holds the archives: its "$ " lines in sh, its ">> " lines in
 # one Octave session. Then:
-# - an Octave way must pass patchmex_selftest, and again in a later session
-#   (after the README's `pkg load patchmex` for the package);
+# - an Octave way must list every MODULE in `help patchmex` and pass
+#   patchmex_selftest, and again in a later session (after the README's
+#   `pkg load patchmex` for the package);
 # - a MATLAB way, which Octave cannot load the binaries of, must leave a
 #   folder named patchmex on the path, in HOME, holding NAME.mexa64 (Linux)
 #   or NAME.mexw64 (Windows) and NAME.m of every MODULE, which
@@ -75,7 +76,15 @@ way() {
         echo "disp([folder ': on the path, with every module']);"
       } > "$w/check.m"
       ;;
-    *) echo "if ~patchmex_selftest(), exit(1); end" > "$w/check.m" ;;
+    *)
+      {
+        echo "listing = evalc('help patchmex');"
+        for module in $modules; do
+          echo "if isempty(strfind(listing, '$module')), error('help patchmex does not list $module'); end"
+        done
+        echo "if ~patchmex_selftest(), exit(1); end"
+      } > "$w/check.m"
+      ;;
   esac
   {
     echo "source('$w/pkg.m');"
