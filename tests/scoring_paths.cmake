@@ -18,12 +18,13 @@ patchmex_add_kernel_test(stackrank_kernel_test stackrank USES ranking)
 patchmex_add_kernel_test(vecshift_kernel_test vecshift)
 patchmex_add_kernel_test(tilemerge_kernel_test tilemerge)
 patchmex_add_kernel_test(tileadd_kernel_test tileadd)
+patchmex_add_kernel_test(simgroup_kernel_test simgroup USES ranking matching workers)
 
 # The same tests on the plain path (Linux; Wine runs each executable once).
 if(NOT CMAKE_CROSSCOMPILING)
   foreach(exe simscan_test stackrank_test vecshift_test tilemerge_test tileadd_test
-              simscan_kernel_test stackrank_kernel_test vecshift_kernel_test tilemerge_kernel_test
-              tileadd_kernel_test)
+              simgroup_test simscan_kernel_test stackrank_kernel_test vecshift_kernel_test
+              tilemerge_kernel_test tileadd_kernel_test simgroup_kernel_test)
     patchmex_discover(${exe} PREFIX plain. ENVIRONMENT PATCHMEX_FORCE_SCALAR=1)
   endforeach()
 endif()
