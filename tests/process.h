@@ -7,7 +7,17 @@
 #include <string>
 #include <thread>
 
-#ifdef __linux__
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
+#elif defined(__linux__)
 #include <dirent.h>
 #endif
 
@@ -46,7 +56,17 @@ class ScopedVariable {
 
 // The threads of this process, or -1 where that cannot be read.
 inline int thread_count() {
-#ifdef __linux__
+#ifdef _WIN32
+  const HANDLE all = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (all == INVALID_HANDLE_VALUE) return -1;
+  THREADENTRY32 e;
+  e.dwSize = sizeof e;
+  int n = 0;
+  for (BOOL more = Thread32First(all, &e); more; more = Thread32Next(all, &e))
+    n += e.th32OwnerProcessID == GetCurrentProcessId();
+  CloseHandle(all);
+  return n;
+#elif defined(__linux__)
   DIR* tasks = opendir("/proc/self/task");
   if (tasks == nullptr) return -1;
   int n = 0;

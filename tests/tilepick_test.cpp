@@ -343,12 +343,12 @@ TEST_P(TilepickHuge, OffsetsPast32Bits) {
   constexpr std::size_t kH = 65536, kW = 32770;
   const Array x = huge({kH, kW});
   double* p = mxGetPr(x.get());
-  const std::size_t far = 32768 * kH;  // 2^31
+  const std::size_t start = 32768 * kH;  // 2^31
   p[0] = 1;
-  p[far - 2] = 2;
-  p[far + kH - 2] = 3;
-  p[far + kH - 1] = 4;
-  p[far + 2 * kH - 1] = 5;
+  p[start - 2] = 2;
+  p[start + kH - 2] = 3;
+  p[start + kH - 1] = 4;
+  p[start + 2 * kH - 1] = 5;
   const Array r = Array::row({0, double(kH - 2), double(kH - 1)}),
               c = Array::row({0, 32767, 32768}), blk = Array::row({1, 2});
   const Array B = picked({&x, &r, &c, &blk});
