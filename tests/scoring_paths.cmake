@@ -13,12 +13,17 @@ function(patchmex_add_kernel_test name deliverable)
   patchmex_gtest(${name})
 endfunction()
 
+# The kernel test of the code that runs threads first: the ThreadSanitizer
+# build has no other.
+patchmex_add_kernel_test(simgroup_kernel_test simgroup USES ranking matching workers)
+if(PATCHMEX_TSAN)
+  return()
+endif()
 patchmex_add_kernel_test(simscan_kernel_test simscan USES ranking matching)
 patchmex_add_kernel_test(stackrank_kernel_test stackrank USES ranking)
 patchmex_add_kernel_test(vecshift_kernel_test vecshift)
 patchmex_add_kernel_test(tilemerge_kernel_test tilemerge)
 patchmex_add_kernel_test(tileadd_kernel_test tileadd)
-patchmex_add_kernel_test(simgroup_kernel_test simgroup USES ranking matching workers)
 
 # The same tests on the plain path (Linux; Wine runs each executable once).
 if(NOT CMAKE_CROSSCOMPILING)

@@ -442,11 +442,14 @@ TEST(SimgroupThreads, AnyEnvironmentValueGivesTheSameBits) {
   expect_same(outputs_of(group(in, 3, 5)), one, "5 threads, PATCHMEX_THREADS=abc");
 }
 
-// Every thread a call starts has ended when it returns.
+// Every thread a call starts has ended when it returns. Counted after a
+// first call with threads, at which a runtime (ThreadSanitizer's) may start
+// one of its own.
 TEST(SimgroupThreads, NoThreadOutlivesTheCall) {
+  const Inputs in = grid_inputs(Pixels::random, 6);
+  ASSERT_TRUE(group(in, 1, 2).ok);
   const int before = process::thread_count();
   if (before < 0) GTEST_SKIP() << "the threads of the process cannot be counted here";
-  const Inputs in = grid_inputs(Pixels::random, 6);
   for (double t : {2.0, 17.0, 300.0}) {
     ASSERT_TRUE(group(in, 1, t).ok);
     EXPECT_EQ(process::thread_count_settled(before), before) << threads_name(t);

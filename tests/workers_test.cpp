@@ -134,8 +134,11 @@ TEST(Workers, ReturnsTheWorkersStarted) {
   EXPECT_GE(runs.load(), 3);
 }
 
-// Every thread has ended when run() returns.
+// Every thread has ended when run() returns. Counted after a first run with
+// threads, at which a runtime (ThreadSanitizer's) may start one of its own.
 TEST(Workers, NoThreadOutlivesTheCall) {
+  std::atomic<int> runs{0};
+  workers::run(2, 2, count_runs, &runs);
   const int before = process::thread_count();
   if (before < 0) GTEST_SKIP() << "the threads of the process cannot be counted here";
   for (std::int32_t wanted : {2, 17, 64}) {
