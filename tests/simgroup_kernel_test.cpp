@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <new>
 #include <random>
 #include <set>
@@ -109,23 +108,9 @@ struct Grouping {
   // Reference g's block and its window, copied out of X.
   Values block(std::size_t g) const { return slice(int(r[g]), int(c[g]), z.h_blk, z.w_blk); }
   Values slice(int i0, int j0, int h, int w) const {
-    Values out;
-    for (int j = 0; j < w; ++j)
-      for (int i = 0; i < h; ++i)
-        out.push_back(
-            X[static_cast<std::size_t>(i0 + i) + static_cast<std::size_t>(j0 + j) * z.h_x]);
-    return out;
+    return reference::sub_array(X.data(), z.h_x, i0, j0, h, w);
   }
 };
-
-double stored(float d) {
-  if (d != d) {
-    double nan;
-    std::memcpy(&nan, &kStoredNaN, sizeof nan);
-    return nan;
-  }
-  return static_cast<double>(d);
-}
 
 class SimgroupKernel : public ::testing::TestWithParam<Case> {};
 
@@ -151,7 +136,8 @@ TEST_P(SimgroupKernel, PlainPathGivesTheLiteralDistances) {
           << "reference " << g << ", match " << k << ": (" << R << ", " << C << ")";
       const int p = (int(R) - w.r0) * w.cols() + (int(C) - w.c0);  // scan order
       EXPECT_TRUE(chosen.insert(p).second) << "reference " << g << " repeats a position";
-      EXPECT_EQ(bits({o.D[g * n + k]}), bits({stored(d[static_cast<std::size_t>(p)])}))
+      EXPECT_EQ(bits({o.D[g * n + k]}),
+                bits({reference::stored_distance(d[static_cast<std::size_t>(p)])}))
           << "reference " << g << ", match " << k;
       nan |= d[static_cast<std::size_t>(p)] != d[static_cast<std::size_t>(p)];
     }

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
@@ -25,12 +24,6 @@ namespace {
 using namespace moduletest;
 using kerneltest::bits;
 
-const std::string kBadX = "X should be a 2-D double matrix.";
-const std::string kXTooLarge = "X is too large.";
-const std::string kBadBlock = "Invalid block size.";
-const std::string kBlockTooLarge = "Block size too large.";
-const std::string kBadR = "r must be a real double array.";
-const std::string kBadC = "c must be a real double array.";
 const std::string kCounts = "r and c must hold one value for each reference.";
 const std::string kTooManyReferences = "Too many references.";
 const std::string kBadRadius = "Invalid radius.";
@@ -41,8 +34,6 @@ const std::string kWindowTooLarge = "Search window too large.";
 std::string misfit(int g) {
   return "Reference " + std::to_string(g) + " does not fit in X.";
 }
-
-constexpr std::uint64_t kStoredNaN = 0xFFF8000000000000u;
 
 const mexcall::Module& simgroup() {
   static const mexcall::Module& module = load("simgroup");
@@ -85,20 +76,7 @@ Window window_of(const Inputs& in, std::size_t g) {
 
 // A part of X as an array of its own: h x w from (i0, j0).
 Values slice(const Inputs& in, std::int64_t i0, std::int64_t j0, std::int64_t h, std::int64_t w) {
-  Values out;
-  for (std::int64_t j = 0; j < w; ++j)
-    for (std::int64_t i = 0; i < h; ++i)
-      out.push_back(in.X[static_cast<std::size_t>((i0 + i) + (j0 + j) * std::int64_t(in.h_x))]);
-  return out;
-}
-
-double stored(float d) {
-  if (d != d) {
-    double nan;
-    std::memcpy(&nan, &kStoredNaN, sizeof nan);
-    return nan;
-  }
-  return static_cast<double>(d);
+  return reference::sub_array(in.X.data(), std::int64_t(in.h_x), i0, j0, h, w);
 }
 
 // The oracle: n = min(N2, the fewest candidates of any window), then for
@@ -132,7 +110,7 @@ Matches by_simscan(const Inputs& in) {
     for (std::size_t k = 0; k < idx_r.size(); ++k) {
       m.R.push_back(double(w.r0) + idx_r[k]);
       m.C.push_back(double(w.c0) + idx_c[k]);
-      m.D.push_back(stored(
+      m.D.push_back(reference::stored_distance(
           d[static_cast<std::size_t>(std::int64_t(idx_r[k]) * across + std::int64_t(idx_c[k]))]));
     }
   }
@@ -519,34 +497,15 @@ TEST(Simgroup, CallsDoNotDependOnEarlierCalls) {
 TEST(Simgroup, ReferencesThatDoNotFit) {
   const Array x = Array::matrix(5, 6, Values(30, 1.0)), blk = Array::row({2, 3}),
               rad = Array::scalar(1), n2 = Array::scalar(2);
-  struct Fit {
-    Values r, c;
-    int misfit;  // 0: fits
-  };
-  const Fit fits[] = {
-      {{0, 3, 2}, {0, 3, 1}, 0},        // r + 2 = 5 and c + 3 = 6: at the edge
-      {{-0.0, 0, 0}, {0, -0.0, 0}, 0},  // -0 is 0
-      {{0, 4, 0}, {0, 0, 0}, 2},        // one row past
-      {{0, 0, 0}, {0, 0, 4}, 3},        // one column past
-      {{0, 1.5, 9}, {0, 0, 0}, 2},      // not whole, before a later misfit
-      {{-1, 0, 0}, {0, 0, 0}, 1},        {{0, 0, 0}, {kNaN, 0, 0}, 1},
-      {{0, kInf, 0}, {0, 0, 0}, 2},      {{0, 0, -kInf}, {0, 0, 0}, 3},
-      {{0, 0, 1e300}, {0, 0, 0}, 3},     {{0, 0, 0}, {0, 0, 2147483648.0}, 3},
-      {{0, 0, 0}, {0.5, 0, 0}, 1},       {{0, 0, 0}, {0, -1e-300, 0}, 2},
-      {{0, 0, 3 + 1e-15}, {0, 0, 0}, 3},
-  };
-  for (const Fit& f : fits) {
+  for (const OffsetFit& f : offset_fits()) {
     const Array r = Array::row(f.r), c = Array::row(f.c);
-    const std::string what = std::to_string(f.r[0]) + " " + std::to_string(f.r[1]) + " " +
-                             std::to_string(f.r[2]) + " / " + std::to_string(f.c[0]) + " " +
-                             std::to_string(f.c[1]) + " " + std::to_string(f.c[2]);
     if (f.misfit == 0) {
       const mexcall::Result res = simgroup().call(2, {&x, &r, &c, &blk, &rad, &n2});
-      ASSERT_TRUE(res.ok) << what << ": " << res.error;
-      EXPECT_EQ(res.outputs[0].dims(), (Dims{2, 3})) << what;
+      ASSERT_TRUE(res.ok) << f.name() << ": " << res.error;
+      EXPECT_EQ(res.outputs[0].dims(), (Dims{2, 3})) << f.name();
     } else {
       EXPECT_EQ(moduletest::failure(simgroup(), 2, {&x, &r, &c, &blk, &rad, &n2}), misfit(f.misfit))
-          << what;
+          << f.name();
     }
   }
   // Past 9 references the index has more digits.
@@ -604,44 +563,47 @@ TEST(SimgroupErrors, EveryMessageInItsOrder) {
           {"five cells, four outputs", 4, {&cell, &cell, &cell, &cell, &cell}, kInputCount},
           {"four outputs", 4, {&x, &r, &c, &blk, &rad, &n2}, kTooManyOutputs},
           {"four outputs, bad X", 4, {&cell, &cell, &cell, &cell, &cell, &cell}, kTooManyOutputs},
-          {"single X, bad block size", 1, {&single_x, &r, &c, &cell, &rad, &n2}, kBadX},
-          {"int32 X", 1, {&int_x, &r, &c, &blk, &rad, &n2}, kBadX},
-          {"logical X", 1, {&logical_x, &r, &c, &blk, &rad, &n2}, kBadX},
-          {"char X", 1, {&char_x, &r, &c, &blk, &rad, &n2}, kBadX},
-          {"complex X", 3, {&complex_x, &r, &c, &blk, &rad, &n2}, kBadX},
-          {"sparse X", 1, {&sparse_x, &r, &c, &blk, &rad, &n2}, kBadX},
-          {"3-D X", 1, {&cube_x, &r, &c, &blk, &rad, &n2, &th}, kBadX},
-          {"cell X", 1, {&cell, &r, &c, &blk, &rad, &n2}, kBadX},
-          {"struct X", 1, {&st, &r, &c, &blk, &rad, &n2}, kBadX},
-          {"cell block size, bad r", 1, {&x, &cell, &c, &cell, &rad, &n2}, kBadBlock},
-          {"three block extents", 1, {&x, &r, &c, &three, &rad, &n2}, kBadBlock},
-          {"no block extent", 1, {&x, &r, &c, &empty, &rad, &n2}, kBadBlock},
-          {"block size 0", 1, {&x, &r, &c, &zero, &rad, &n2}, kBadBlock},
-          {"block size -1", 1, {&x, &r, &c, &minus, &rad, &n2}, kBadBlock},
-          {"block size 1.5", 1, {&x, &r, &c, &half, &rad, &n2}, kBadBlock},
-          {"block size NaN", 1, {&x, &r, &c, &nan, &rad, &n2}, kBadBlock},
-          {"block size Inf", 1, {&x, &r, &c, &inf, &rad, &n2}, kBadBlock},
-          {"block size 2^31", 1, {&x, &r, &c, &two31, &rad, &n2}, kBadBlock},
-          {"int32 block size", 1, {&x, &r, &c, &int32, &rad, &n2}, kBadBlock},
-          {"logical block size", 1, {&x, &r, &c, &yes, &rad, &n2}, kBadBlock},
-          {"char block size", 1, {&x, &r, &c, &a, &rad, &n2}, kBadBlock},
-          {"complex block size", 1, {&x, &r, &c, &complex1, &rad, &n2}, kBadBlock},
-          {"sparse block size", 1, {&x, &r, &c, &sparse1, &rad, &n2}, kBadBlock},
-          {"block taller than X, bad r", 1, {&x, &cell, &c, &blk_rows, &rad, &n2}, kBlockTooLarge},
-          {"block wider than X", 1, {&x, &r, &c, &blk_cols, &rad, &n2}, kBlockTooLarge},
-          {"single r, bad c", 1, {&x, &single_r, &cell, &blk, &rad, &n2}, kBadR},
-          {"int32 r", 1, {&x, &int_r, &c, &blk, &rad, &n2}, kBadR},
-          {"logical r", 1, {&x, &logical_r, &c, &blk, &rad, &n2}, kBadR},
-          {"char r", 1, {&x, &char_r, &c, &blk, &rad, &n2}, kBadR},
-          {"complex r", 1, {&x, &complex_r, &c, &blk, &rad, &n2}, kBadR},
-          {"sparse r", 1, {&x, &sparse_r, &c, &blk, &rad, &n2}, kBadR},
-          {"cell r", 1, {&x, &cell_r, &c, &blk, &rad, &n2}, kBadR},
-          {"function handle r", 1, {&x, &fn, &c, &blk, &rad, &n2}, kBadR},
-          {"single c, two values", 1, {&x, &r, &single_r, &blk, &rad, &n2}, kBadC},
-          {"int32 c", 1, {&x, &r, &int_r, &blk, &rad, &n2}, kBadC},
-          {"complex c", 1, {&x, &r, &complex_r, &blk, &rad, &n2}, kBadC},
-          {"sparse c", 1, {&x, &r, &sparse_r, &blk, &rad, &n2}, kBadC},
-          {"cell c", 1, {&x, &r, &cell_r, &blk, &rad, &n2}, kBadC},
+          {"single X, bad block size", 1, {&single_x, &r, &c, &cell, &rad, &n2}, kBadMatrixX},
+          {"int32 X", 1, {&int_x, &r, &c, &blk, &rad, &n2}, kBadMatrixX},
+          {"logical X", 1, {&logical_x, &r, &c, &blk, &rad, &n2}, kBadMatrixX},
+          {"char X", 1, {&char_x, &r, &c, &blk, &rad, &n2}, kBadMatrixX},
+          {"complex X", 3, {&complex_x, &r, &c, &blk, &rad, &n2}, kBadMatrixX},
+          {"sparse X", 1, {&sparse_x, &r, &c, &blk, &rad, &n2}, kBadMatrixX},
+          {"3-D X", 1, {&cube_x, &r, &c, &blk, &rad, &n2, &th}, kBadMatrixX},
+          {"cell X", 1, {&cell, &r, &c, &blk, &rad, &n2}, kBadMatrixX},
+          {"struct X", 1, {&st, &r, &c, &blk, &rad, &n2}, kBadMatrixX},
+          {"cell block size, bad r", 1, {&x, &cell, &c, &cell, &rad, &n2}, kBadBlockSize},
+          {"three block extents", 1, {&x, &r, &c, &three, &rad, &n2}, kBadBlockSize},
+          {"no block extent", 1, {&x, &r, &c, &empty, &rad, &n2}, kBadBlockSize},
+          {"block size 0", 1, {&x, &r, &c, &zero, &rad, &n2}, kBadBlockSize},
+          {"block size -1", 1, {&x, &r, &c, &minus, &rad, &n2}, kBadBlockSize},
+          {"block size 1.5", 1, {&x, &r, &c, &half, &rad, &n2}, kBadBlockSize},
+          {"block size NaN", 1, {&x, &r, &c, &nan, &rad, &n2}, kBadBlockSize},
+          {"block size Inf", 1, {&x, &r, &c, &inf, &rad, &n2}, kBadBlockSize},
+          {"block size 2^31", 1, {&x, &r, &c, &two31, &rad, &n2}, kBadBlockSize},
+          {"int32 block size", 1, {&x, &r, &c, &int32, &rad, &n2}, kBadBlockSize},
+          {"logical block size", 1, {&x, &r, &c, &yes, &rad, &n2}, kBadBlockSize},
+          {"char block size", 1, {&x, &r, &c, &a, &rad, &n2}, kBadBlockSize},
+          {"complex block size", 1, {&x, &r, &c, &complex1, &rad, &n2}, kBadBlockSize},
+          {"sparse block size", 1, {&x, &r, &c, &sparse1, &rad, &n2}, kBadBlockSize},
+          {"block taller than X, bad r",
+           1,
+           {&x, &cell, &c, &blk_rows, &rad, &n2},
+           kBlockSizeTooLarge},
+          {"block wider than X", 1, {&x, &r, &c, &blk_cols, &rad, &n2}, kBlockSizeTooLarge},
+          {"single r, bad c", 1, {&x, &single_r, &cell, &blk, &rad, &n2}, kBadRows},
+          {"int32 r", 1, {&x, &int_r, &c, &blk, &rad, &n2}, kBadRows},
+          {"logical r", 1, {&x, &logical_r, &c, &blk, &rad, &n2}, kBadRows},
+          {"char r", 1, {&x, &char_r, &c, &blk, &rad, &n2}, kBadRows},
+          {"complex r", 1, {&x, &complex_r, &c, &blk, &rad, &n2}, kBadRows},
+          {"sparse r", 1, {&x, &sparse_r, &c, &blk, &rad, &n2}, kBadRows},
+          {"cell r", 1, {&x, &cell_r, &c, &blk, &rad, &n2}, kBadRows},
+          {"function handle r", 1, {&x, &fn, &c, &blk, &rad, &n2}, kBadRows},
+          {"single c, two values", 1, {&x, &r, &single_r, &blk, &rad, &n2}, kBadColumns},
+          {"int32 c", 1, {&x, &r, &int_r, &blk, &rad, &n2}, kBadColumns},
+          {"complex c", 1, {&x, &r, &complex_r, &blk, &rad, &n2}, kBadColumns},
+          {"sparse c", 1, {&x, &r, &sparse_r, &blk, &rad, &n2}, kBadColumns},
+          {"cell c", 1, {&x, &r, &cell_r, &blk, &rad, &n2}, kBadColumns},
           {"two c for three r, bad radius", 1, {&x, &r, &two_c, &blk, &cell, &n2}, kCounts},
           {"four c for three r", 1, {&x, &r, &four_c, &blk, &rad, &n2}, kCounts},
           {"no c for three r", 1, {&x, &r, &empty, &blk, &rad, &n2}, kCounts},
@@ -814,31 +776,16 @@ TEST_P(SimgroupHuge, OffsetsPast32Bits) {
 
 INSTANTIATE_TEST_SUITE_P(Hosts, SimgroupHuge, both_hosts(), HostName());
 
-// An empty X that hides an extent of 2^31 or more: a truncating host's
-// 32-bit extents disagree with its full-width counts, so X is refused; a
-// refusing host refuses it. It has no element, so nothing is mapped.
-struct HiddenCase {
-  const char* name;
-  Dims x;
-  std::size_t wide;
-  friend void PrintTo(const HiddenCase& c, std::ostream* os) { *os << c.name; }
-};
-
-const HiddenCase kHiddenCases[] = {
-    {"RowsTwo32Plus3NoColumns", {kTwo32 + 3, 0}, kTwo32 + 3},
-    {"NoRowsColumnsTwo32Plus2", {0, kTwo32 + 2}, kTwo32 + 2},
-    {"NoRowsColumnsTwo31", {0, kTwo31}, kTwo31},
-};
-
-using SimgroupHiddenWide = WideTest<HiddenCase>;
+// An empty X that hides an extent of 2^31 or more is refused.
+using SimgroupHiddenWide = WideTest<HiddenMatrix>;
 
 TEST_P(SimgroupHiddenWide, EmptyXIsRefused) {
-  const Array x = huge(wide_case().x), r = Array::matrix(0, 0, {}), blk = Array::scalar(1),
+  const Array x = huge(wide_case().dims), r = Array::matrix(0, 0, {}), blk = Array::scalar(1),
               rad = Array::scalar(0), n2 = Array::scalar(1);
   EXPECT_EQ(moduletest::failure(simgroup(), 1, {&x, &r, &r, &blk, &rad, &n2}),
             expected_refusal(mode(), wide_case().wide, kXTooLarge));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SimgroupHiddenWide, under_both_hosts(kHiddenCases), HugeName());
+INSTANTIATE_TEST_SUITE_P(Cases, SimgroupHiddenWide, under_both_hosts(kHiddenMatrices), HugeName());
 
 }  // namespace

@@ -19,14 +19,8 @@ namespace {
 using namespace moduletest;
 using kerneltest::bits;
 
-const std::string kBadX = "X should be a 2-D double matrix.";
-const std::string kXTooLarge = "X is too large.";
-const std::string kBadR = "r must be a real double array.";
-const std::string kBadC = "c must be a real double array.";
 const std::string kCounts = "r and c must hold one value for each block.";
 const std::string kTooManyBlocks = "Too many blocks.";
-const std::string kBadBlock = "Invalid block size.";
-const std::string kBlockTooLarge = "Block size too large.";
 
 std::string misfit(int k) {
   return "Block " + std::to_string(k) + " does not fit in X.";
@@ -69,10 +63,11 @@ Positions positions(int n, int h_x, int w_x, int h_blk, int w_blk, unsigned seed
 // element.
 Values by_indexing(const Values& X, int h_x, const Positions& p, int h_blk, int w_blk) {
   Values B;
-  for (std::size_t k = 0; k < p.r.size(); ++k)
-    for (int l = 0; l < w_blk; ++l)
-      for (int i = 0; i < h_blk; ++i)
-        B.push_back(X[static_cast<std::size_t>((int(p.r[k]) + i) + (int(p.c[k]) + l) * h_x)]);
+  for (std::size_t k = 0; k < p.r.size(); ++k) {
+    const Values block = reference::sub_array(X.data(), h_x, std::int64_t(p.r[k]),
+                                              std::int64_t(p.c[k]), h_blk, w_blk);
+    B.insert(B.end(), block.begin(), block.end());
+  }
   return B;
 }
 
@@ -193,32 +188,15 @@ TEST(Tilepick, Slots) {
 // exactly; the first block that is not is named, counted from 1.
 TEST(Tilepick, BlocksThatDoNotFit) {
   const Array x = Array::matrix(5, 6, Values(30, 1.0)), blk = Array::row({2, 3});
-  struct Fit {
-    Values r, c;
-    int misfit;  // 0: fits
-  };
-  const Fit fits[] = {
-      {{0, 3, 2}, {0, 3, 1}, 0},        // r + 2 = 5 and c + 3 = 6: at the edge
-      {{-0.0, 0, 0}, {0, -0.0, 0}, 0},  // -0 is 0
-      {{0, 4, 0}, {0, 0, 0}, 2},        // one row past
-      {{0, 0, 0}, {0, 0, 4}, 3},        // one column past
-      {{0, 1.5, 9}, {0, 0, 0}, 2},      // not whole, before a later misfit
-      {{-1, 0, 0}, {0, 0, 0}, 1},      {{0, 0, 0}, {kNaN, 0, 0}, 1},
-      {{0, kInf, 0}, {0, 0, 0}, 2},    {{0, 0, -kInf}, {0, 0, 0}, 3},
-      {{0, 0, 1e300}, {0, 0, 0}, 3},   {{0, 0, 0}, {0, 0, 2147483648.0}, 3},
-      {{0, 0, 0}, {0.5, 0, 0}, 1},     {{0, 0, 0}, {0, -1e-300, 0}, 2},
-  };
-  for (const Fit& f : fits) {
+  for (const OffsetFit& f : offset_fits()) {
     const Array r = Array::row(f.r), c = Array::row(f.c);
-    const std::string what = std::to_string(f.r[0]) + " " + std::to_string(f.r[1]) + " " +
-                             std::to_string(f.r[2]) + " / " + std::to_string(f.c[0]) + " " +
-                             std::to_string(f.c[1]) + " " + std::to_string(f.c[2]);
     if (f.misfit == 0) {
       const Array B = picked({&x, &r, &c, &blk});
-      ASSERT_TRUE(B) << what;
-      EXPECT_EQ(B.dims(), (Dims{2, 3, 3})) << what;
+      ASSERT_TRUE(B) << f.name();
+      EXPECT_EQ(B.dims(), (Dims{2, 3, 3})) << f.name();
     } else {
-      EXPECT_EQ(moduletest::failure(tilepick(), 1, {&x, &r, &c, &blk}), misfit(f.misfit)) << what;
+      EXPECT_EQ(moduletest::failure(tilepick(), 1, {&x, &r, &c, &blk}), misfit(f.misfit))
+          << f.name();
     }
   }
 }
@@ -254,55 +232,56 @@ TEST(TilepickErrors, EveryMessageInItsOrder) {
   const Array tall = Array::row({6, 2}), wide = Array::row({2, 7});
   const Array far_r = Array::row({0, 4, 9});  // block 2 one row past
 
-  expect_errors(tilepick(),
-                {
-                    {"no inputs", 1, {}, kInputCount},
-                    {"three inputs", 1, {&x, &r, &c}, kInputCount},
-                    {"five inputs", 1, {&x, &r, &c, &blk, &blk}, kInputCount},
-                    {"three cells, two outputs", 2, {&cell, &cell, &cell}, kInputCount},
-                    {"two outputs", 2, {&x, &r, &c, &blk}, kTooManyOutputs},
-                    {"two outputs, bad X", 2, {&cell, &cell, &cell, &cell}, kTooManyOutputs},
-                    {"single X, bad r", 1, {&single_x, &cell, &c, &blk}, kBadX},
-                    {"int16 X", 1, {&int_x, &r, &c, &blk}, kBadX},
-                    {"logical X", 1, {&logical_x, &r, &c, &blk}, kBadX},
-                    {"char X", 1, {&char_x, &r, &c, &blk}, kBadX},
-                    {"complex X", 1, {&complex_x, &r, &c, &blk}, kBadX},
-                    {"sparse X", 1, {&sparse_x, &r, &c, &blk}, kBadX},
-                    {"3-D X", 1, {&cube_x, &r, &c, &blk}, kBadX},
-                    {"cell X", 0, {&cell, &r, &c, &blk}, kBadX},
-                    {"struct X", 1, {&st, &r, &c, &blk}, kBadX},
-                    {"single r, bad c", 1, {&x, &single_r, &cell, &blk}, kBadR},
-                    {"int32 r", 1, {&x, &int_r, &c, &blk}, kBadR},
-                    {"logical r", 1, {&x, &logical_r, &c, &blk}, kBadR},
-                    {"char r", 1, {&x, &char_r, &c, &blk}, kBadR},
-                    {"complex r", 1, {&x, &complex_r, &c, &blk}, kBadR},
-                    {"sparse r", 1, {&x, &sparse_r, &c, &blk}, kBadR},
-                    {"cell r", 1, {&x, &cell_r, &c, &blk}, kBadR},
-                    {"single c, two values", 1, {&x, &r, &single_r, &blk}, kBadC},
-                    {"int32 c", 1, {&x, &r, &int_r, &blk}, kBadC},
-                    {"complex c", 1, {&x, &r, &complex_r, &blk}, kBadC},
-                    {"cell c", 1, {&x, &r, &cell, &blk}, kBadC},
-                    {"two c for three r, bad block size", 1, {&x, &r, &two, &cell}, kCounts},
-                    {"no c for three r", 1, {&x, &r, &empty, &blk}, kCounts},
-                    {"no r for two c", 1, {&x, &empty, &two, &blk}, kCounts},
-                    {"cell block size, a misfit", 1, {&x, &far_r, &c, &cell}, kBadBlock},
-                    {"three block extents", 1, {&x, &r, &c, &three}, kBadBlock},
-                    {"no block extent", 1, {&x, &r, &c, &empty}, kBadBlock},
-                    {"block size 0", 1, {&x, &r, &c, &zero}, kBadBlock},
-                    {"block size -1", 1, {&x, &r, &c, &minus}, kBadBlock},
-                    {"block size 1.5", 1, {&x, &r, &c, &half}, kBadBlock},
-                    {"block size NaN", 1, {&x, &r, &c, &nan}, kBadBlock},
-                    {"block size Inf", 1, {&x, &r, &c, &inf}, kBadBlock},
-                    {"block size 2^31", 1, {&x, &r, &c, &two31}, kBadBlock},
-                    {"int32 block size", 1, {&x, &r, &c, &int32}, kBadBlock},
-                    {"logical block size", 1, {&x, &r, &c, &yes}, kBadBlock},
-                    {"char block size", 1, {&x, &r, &c, &a}, kBadBlock},
-                    {"complex block size", 1, {&x, &r, &c, &complex1}, kBadBlock},
-                    {"block taller than X, a misfit", 1, {&x, &far_r, &c, &tall}, kBlockTooLarge},
-                    {"block wider than X", 1, {&x, &r, &c, &wide}, kBlockTooLarge},
-                    {"block 2 one row past", 1, {&x, &far_r, &c, &blk}, misfit(2)},
-                    {"block 2 one row past, no output", 0, {&x, &far_r, &c, &blk}, misfit(2)},
-                });
+  expect_errors(
+      tilepick(),
+      {
+          {"no inputs", 1, {}, kInputCount},
+          {"three inputs", 1, {&x, &r, &c}, kInputCount},
+          {"five inputs", 1, {&x, &r, &c, &blk, &blk}, kInputCount},
+          {"three cells, two outputs", 2, {&cell, &cell, &cell}, kInputCount},
+          {"two outputs", 2, {&x, &r, &c, &blk}, kTooManyOutputs},
+          {"two outputs, bad X", 2, {&cell, &cell, &cell, &cell}, kTooManyOutputs},
+          {"single X, bad r", 1, {&single_x, &cell, &c, &blk}, kBadMatrixX},
+          {"int16 X", 1, {&int_x, &r, &c, &blk}, kBadMatrixX},
+          {"logical X", 1, {&logical_x, &r, &c, &blk}, kBadMatrixX},
+          {"char X", 1, {&char_x, &r, &c, &blk}, kBadMatrixX},
+          {"complex X", 1, {&complex_x, &r, &c, &blk}, kBadMatrixX},
+          {"sparse X", 1, {&sparse_x, &r, &c, &blk}, kBadMatrixX},
+          {"3-D X", 1, {&cube_x, &r, &c, &blk}, kBadMatrixX},
+          {"cell X", 0, {&cell, &r, &c, &blk}, kBadMatrixX},
+          {"struct X", 1, {&st, &r, &c, &blk}, kBadMatrixX},
+          {"single r, bad c", 1, {&x, &single_r, &cell, &blk}, kBadRows},
+          {"int32 r", 1, {&x, &int_r, &c, &blk}, kBadRows},
+          {"logical r", 1, {&x, &logical_r, &c, &blk}, kBadRows},
+          {"char r", 1, {&x, &char_r, &c, &blk}, kBadRows},
+          {"complex r", 1, {&x, &complex_r, &c, &blk}, kBadRows},
+          {"sparse r", 1, {&x, &sparse_r, &c, &blk}, kBadRows},
+          {"cell r", 1, {&x, &cell_r, &c, &blk}, kBadRows},
+          {"single c, two values", 1, {&x, &r, &single_r, &blk}, kBadColumns},
+          {"int32 c", 1, {&x, &r, &int_r, &blk}, kBadColumns},
+          {"complex c", 1, {&x, &r, &complex_r, &blk}, kBadColumns},
+          {"cell c", 1, {&x, &r, &cell, &blk}, kBadColumns},
+          {"two c for three r, bad block size", 1, {&x, &r, &two, &cell}, kCounts},
+          {"no c for three r", 1, {&x, &r, &empty, &blk}, kCounts},
+          {"no r for two c", 1, {&x, &empty, &two, &blk}, kCounts},
+          {"cell block size, a misfit", 1, {&x, &far_r, &c, &cell}, kBadBlockSize},
+          {"three block extents", 1, {&x, &r, &c, &three}, kBadBlockSize},
+          {"no block extent", 1, {&x, &r, &c, &empty}, kBadBlockSize},
+          {"block size 0", 1, {&x, &r, &c, &zero}, kBadBlockSize},
+          {"block size -1", 1, {&x, &r, &c, &minus}, kBadBlockSize},
+          {"block size 1.5", 1, {&x, &r, &c, &half}, kBadBlockSize},
+          {"block size NaN", 1, {&x, &r, &c, &nan}, kBadBlockSize},
+          {"block size Inf", 1, {&x, &r, &c, &inf}, kBadBlockSize},
+          {"block size 2^31", 1, {&x, &r, &c, &two31}, kBadBlockSize},
+          {"int32 block size", 1, {&x, &r, &c, &int32}, kBadBlockSize},
+          {"logical block size", 1, {&x, &r, &c, &yes}, kBadBlockSize},
+          {"char block size", 1, {&x, &r, &c, &a}, kBadBlockSize},
+          {"complex block size", 1, {&x, &r, &c, &complex1}, kBadBlockSize},
+          {"block taller than X, a misfit", 1, {&x, &far_r, &c, &tall}, kBlockSizeTooLarge},
+          {"block wider than X", 1, {&x, &r, &c, &wide}, kBlockSizeTooLarge},
+          {"block 2 one row past", 1, {&x, &far_r, &c, &blk}, misfit(2)},
+          {"block 2 one row past, no output", 0, {&x, &far_r, &c, &blk}, misfit(2)},
+      });
 }
 
 // Arrays the stand-in maps lazily (untouched, they cost no memory), under
@@ -369,28 +348,15 @@ TEST_P(TilepickHuge, OutputTooLargeToCreate) {
 
 INSTANTIATE_TEST_SUITE_P(Hosts, TilepickHuge, both_hosts(), HostName());
 
-// An empty X that hides an extent of 2^31 or more: refused by its
-// full-width counts, or by a refusing host. Nothing is mapped.
-struct HiddenCase {
-  const char* name;
-  Dims x;
-  std::size_t wide;
-  friend void PrintTo(const HiddenCase& c, std::ostream* os) { *os << c.name; }
-};
-
-const HiddenCase kHiddenCases[] = {
-    {"RowsTwo32Plus3NoColumns", {kTwo32 + 3, 0}, kTwo32 + 3},
-    {"NoRowsColumnsTwo32Plus2", {0, kTwo32 + 2}, kTwo32 + 2},
-};
-
-using TilepickHiddenWide = WideTest<HiddenCase>;
+// An empty X that hides an extent of 2^31 or more is refused.
+using TilepickHiddenWide = WideTest<HiddenMatrix>;
 
 TEST_P(TilepickHiddenWide, EmptyXIsRefused) {
-  const Array x = huge(wide_case().x), r = Array::matrix(0, 0, {}), blk = Array::scalar(1);
+  const Array x = huge(wide_case().dims), r = Array::matrix(0, 0, {}), blk = Array::scalar(1);
   EXPECT_EQ(moduletest::failure(tilepick(), 1, {&x, &r, &r, &blk}),
             expected_refusal(mode(), wide_case().wide, kXTooLarge));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, TilepickHiddenWide, under_both_hosts(kHiddenCases), HugeName());
+INSTANTIATE_TEST_SUITE_P(Cases, TilepickHiddenWide, under_both_hosts(kHiddenMatrices), HugeName());
 
 }  // namespace
