@@ -1,6 +1,7 @@
 # Each job first installs what it needs and is missing (tools/install-deps.sh JOB).
 # make test   build, run every test (CTest) of every build tree, one count at the end
 # make sanitize  build with AddressSanitizer and UBSan in $(BUILD)/sanitize, run the C++ tests
+# make tsan   build with ThreadSanitizer in $(BUILD)/tsan, run the tests of the code that runs threads
 # make demo   build, run the denoising demo
 #             (IMAGE=path for another picture, OUT=path for the result)
 # make bench  build and run the benchmarks; their output also in $(BUILD)/bench/results.txt,
@@ -45,7 +46,7 @@ FUZZ_BUILD ?= $(BUILD)/fuzz
 FUZZ_TIME ?= 600
 FUZZ_FLAGS ?=
 
-.PHONY: build test sanitize sanitize-build demo bench clean format format-check package windows \
+.PHONY: build test sanitize sanitize-build tsan tsan-build demo bench clean format format-check package windows \
   arm64 arm64-tests fuzz fuzz-build fuzz-test fuzz-test-build deps-demo deps-test deps-package \
   deps-bench deps-format
 
@@ -60,7 +61,7 @@ build: deps-package
 # Windows and ARM64 builds come after the Linux one: their identity tests run
 # the Linux build's program. The ARM64 tests leave out the Huge ones
 # (tests/qemu.cmake says why).
-test: deps-test sanitize-build fuzz-test-build
+test: deps-test sanitize-build tsan-build fuzz-test-build
 	$(CONFIGURE) $(TESTS_ON) -DPATCHMEX_OCTAVE=ON
 	+$(COMPILE)
 	+$(MAKE) windows WINDOWS_FLAGS="$(TESTS_ON)"
@@ -68,6 +69,7 @@ test: deps-test sanitize-build fuzz-test-build
 	@$(SUITES_START)
 	@$(SUITE) linux $(BUILD)
 	@$(SUITE) sanitize $(SANITIZE_BUILD) --if '$(ASAN_ROOM)' $(SANITIZE_CTEST)
+	@$(SUITE) tsan $(TSAN_BUILD) --if '$(ASAN_ROOM)'
 	@$(SUITE) fuzz $(FUZZ_BUILD)/fuzz --if '$(ASAN_ROOM)'
 	@$(SUITE) windows $(WINDOWS_BUILD)
 	@$(SUITE) arm64 $(ARM64_BUILD) --if '$(ARM64_READY)'
@@ -82,7 +84,8 @@ TEST_LOGS = $(BUILD)/test-logs
 SUITE = CTEST_PARALLEL_LEVEL=$(JOBS) tools/test-suite.sh $(TEST_LOGS)
 SUITES_START = tools/test-suite.sh --start $(TEST_LOGS)
 SUITES_SUMMARY = tools/test-suite.sh --summary $(TEST_LOGS)
-# AddressSanitizer cannot run under a limit on the address space (ulimit -v).
+# AddressSanitizer and ThreadSanitizer cannot run under a limit on the
+# address space (ulimit -v).
 ASAN_ROOM = tools/address-space.sh
 ARM64_READY = $(if $(ARM64_MISSING),$(ARM64_SKIPPED); false,true)
 
@@ -139,6 +142,25 @@ sanitize-build: deps-test
 	  cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=Release \
 	    -DCMAKE_CXX_FLAGS_RELEASE="-O0 -DNDEBUG" -DPATCHMEX_SANITIZE=ON $(TESTS_ON) $(CMAKE_FLAGS) && \
 	  cmake --build $(SANITIZE_BUILD) $(BUILD_JOBS); \
+	fi
+
+# The modules, the stand-in host and the tests of the code that runs threads
+# (simgroup's, its kernel's and workers/'s) built with ThreadSanitizer (GCC,
+# whose runtime the modules loaded by dlopen share); any report fails its
+# test. Skipped, as the sanitized build is, under ulimit -v.
+TSAN_BUILD ?= $(BUILD)/tsan
+
+tsan: tsan-build
+	@$(SUITES_START)
+	@$(SUITE) tsan $(TSAN_BUILD) --if '$(ASAN_ROOM)'
+	@$(SUITES_SUMMARY)
+
+tsan-build: deps-test
+	+@if tools/address-space.sh "the ThreadSanitizer build and its tests"; then \
+	  cmake -S . -B $(TSAN_BUILD) -DCMAKE_BUILD_TYPE=Release \
+	    -DCMAKE_CXX_FLAGS_RELEASE="-O1 -g -DNDEBUG" -DPATCHMEX_TSAN=ON -DPATCHMEX_OCTAVE=OFF \
+	    $(TESTS_ON) $(CMAKE_FLAGS) && \
+	  cmake --build $(TSAN_BUILD) $(BUILD_JOBS); \
 	fi
 
 # BENCH_PIN="taskset -c 13" runs the benchmarks on one idle core.

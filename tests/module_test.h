@@ -29,6 +29,14 @@ inline const double kNaN = std::nan("");
 inline const std::string kInputCount = "Invalid number of input arguments.";
 inline const std::string kTooManyOutputs = "Too many output arguments.";
 
+// The messages of X, r, c and the block size that simgroup and tilepick share.
+inline const std::string kBadMatrixX = "X should be a 2-D double matrix.";
+inline const std::string kXTooLarge = "X is too large.";
+inline const std::string kBadRows = "r must be a real double array.";
+inline const std::string kBadColumns = "c must be a real double array.";
+inline const std::string kBadBlockSize = "Invalid block size.";
+inline const std::string kBlockSizeTooLarge = "Block size too large.";
+
 using mexcall::Array;
 using standin::ClassId;
 using standin::WideExtents;
@@ -227,6 +235,35 @@ inline std::vector<Named> numeric_twos() {
   return v;
 }
 
+// Offsets of three blocks of 2 x 3 in an array of 5 x 6, and the first
+// block (counted from 1) that does not fit, 0 when all three do. An offset
+// fits when it is a whole number >= 0 (-0 is 0) with the block inside,
+// compared exactly; NaN and the infinities do not fit.
+struct OffsetFit {
+  Values r, c;
+  int misfit;
+  std::string name() const {
+    std::ostringstream s;
+    s << r[0] << " " << r[1] << " " << r[2] << " / " << c[0] << " " << c[1] << " " << c[2];
+    return s.str();
+  }
+};
+
+inline std::vector<OffsetFit> offset_fits() {
+  return {
+      {{0, 3, 2}, {0, 3, 1}, 0},        // r + 2 = 5 and c + 3 = 6: at the edge
+      {{-0.0, 0, 0}, {0, -0.0, 0}, 0},  // -0 is 0
+      {{0, 4, 0}, {0, 0, 0}, 2},        // one row past
+      {{0, 0, 0}, {0, 0, 4}, 3},        // one column past
+      {{0, 1.5, 9}, {0, 0, 0}, 2},      // not whole, before a later misfit
+      {{-1, 0, 0}, {0, 0, 0}, 1},        {{0, 0, 0}, {kNaN, 0, 0}, 1},
+      {{0, kInf, 0}, {0, 0, 0}, 2},      {{0, 0, -kInf}, {0, 0, 0}, 3},
+      {{0, 0, 1e300}, {0, 0, 0}, 3},     {{0, 0, 0}, {0, 0, 2147483648.0}, 3},
+      {{0, 0, 0}, {0.5, 0, 0}, 1},       {{0, 0, 0}, {0, -1e-300, 0}, 2},  // below 0 by a hair
+      {{0, 0, 3 + 1e-15}, {0, 0, 0}, 3},                                   // not whole by a hair
+  };
+}
+
 // Wide extents: the host's two behaviours
 
 inline const char* mode_name(WideExtents mode) {
@@ -318,6 +355,22 @@ auto under_both_hosts(const Case (&cases)[N]) {
 // Powers of two and a little more, for extents.
 constexpr std::size_t kTwo31 = std::size_t{1} << 31;
 constexpr std::size_t kTwo32 = std::size_t{1} << 32;
+
+// Empty matrices that hide an extent of 2^31 or more: a truncating host's
+// 32-bit extents disagree with the full-width counts (or are negative), so
+// no entry may take them; a refusing host refuses them. Nothing is mapped.
+struct HiddenMatrix {
+  const char* name;
+  Dims dims;
+  std::size_t wide;  // the extent a refusing host names
+  friend void PrintTo(const HiddenMatrix& c, std::ostream* os) { *os << c.name; }
+};
+
+inline const HiddenMatrix kHiddenMatrices[] = {
+    {"RowsTwo32Plus3NoColumns", {kTwo32 + 3, 0}, kTwo32 + 3},
+    {"NoRowsColumnsTwo32Plus2", {0, kTwo32 + 2}, kTwo32 + 2},
+    {"NoRowsColumnsTwo31", {0, kTwo31}, kTwo31},
+};
 
 // An array the stand-in maps lazily: untouched pages use no memory.
 inline Array huge(const Dims& dims) {

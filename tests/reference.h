@@ -79,6 +79,26 @@ inline std::uint32_t distance_bits(float d) {
   return b;
 }
 
+// h x w elements of a column-major array of h_a rows, from row i0 and
+// column j0 on, as an array of their own (column-major): plain indexing.
+inline std::vector<double> sub_array(const double* a, std::int64_t h_a, std::int64_t i0,
+                                     std::int64_t j0, std::int64_t h, std::int64_t w) {
+  std::vector<double> out;
+  for (std::int64_t j = 0; j < w; ++j)
+    for (std::int64_t i = 0; i < h; ++i) out.push_back(a[(i0 + i) + (j0 + j) * h_a]);
+  return out;
+}
+
+// A distance as simgroup's D holds it: the float converted exactly to
+// double, every NaN the one whose bits are FFF8000000000000.
+inline double stored_distance(float d) {
+  if (d == d) return static_cast<double>(d);
+  const std::uint64_t bits = 0xFFF8000000000000u;
+  double nan;
+  std::memcpy(&nan, &bits, sizeof nan);
+  return nan;
+}
+
 // The result of an addition or a product whose operands are taken in the
 // order (a, b), NaN included: the first NaN operand with its quiet bit set,
 // else the IEEE result, and where that is NaN (Inf - Inf, 0 * Inf) the NaN

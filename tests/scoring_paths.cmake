@@ -13,6 +13,12 @@ function(patchmex_add_kernel_test name deliverable)
   patchmex_gtest(${name})
 endfunction()
 
+# The kernel test of the code that runs threads first: the ThreadSanitizer
+# build has no other.
+patchmex_add_kernel_test(simgroup_kernel_test simgroup USES ranking matching workers)
+if(PATCHMEX_TSAN)
+  return()
+endif()
 patchmex_add_kernel_test(simscan_kernel_test simscan USES ranking matching)
 patchmex_add_kernel_test(stackrank_kernel_test stackrank USES ranking)
 patchmex_add_kernel_test(vecshift_kernel_test vecshift)
@@ -22,8 +28,8 @@ patchmex_add_kernel_test(tileadd_kernel_test tileadd)
 # The same tests on the plain path (Linux; Wine runs each executable once).
 if(NOT CMAKE_CROSSCOMPILING)
   foreach(exe simscan_test stackrank_test vecshift_test tilemerge_test tileadd_test
-              simscan_kernel_test stackrank_kernel_test vecshift_kernel_test tilemerge_kernel_test
-              tileadd_kernel_test)
+              simgroup_test simscan_kernel_test stackrank_kernel_test vecshift_kernel_test
+              tilemerge_kernel_test tileadd_kernel_test simgroup_kernel_test)
     patchmex_discover(${exe} PREFIX plain. ENVIRONMENT PATCHMEX_FORCE_SCALAR=1)
   endforeach()
 endif()

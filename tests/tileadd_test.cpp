@@ -204,28 +204,12 @@ TEST(Tileadd, TakesSimscansOutputsAtTheWindowsOrigin) {
 // is not is named, counted from 1.
 TEST(Tileadd, BlocksThatDoNotFit) {
   const Array b = Array::doubles({2, 3, 3}, Values(18, 1.0)), sz = Array::row({5, 6});
-  struct Fit {
-    Values r, c;
-    int misfit;  // 0: fits
-  };
-  const Fit fits[] = {
-      {{0, 3, 2}, {0, 3, 1}, 0},        // r + 2 = 5 and c + 3 = 6: at the edge
-      {{-0.0, 0, 0}, {0, -0.0, 0}, 0},  // -0 is 0
-      {{0, 4, 0}, {0, 0, 0}, 2},        // one row past
-      {{0, 0, 0}, {0, 0, 4}, 3},        // one column past
-      {{0, 1.5, 9}, {0, 0, 0}, 2},      // not whole, before a later misfit
-      {{-1, 0, 0}, {0, 0, 0}, 1},      {{0, 0, 0}, {kNaN, 0, 0}, 1},
-      {{0, kInf, 0}, {0, 0, 0}, 2},    {{0, 0, -kInf}, {0, 0, 0}, 3},
-      {{0, 0, 1e300}, {0, 0, 0}, 3},   {{0, 0, 0}, {0, 0, 2147483648.0}, 3},
-      {{0, 0, 0}, {0.5, 0, 0}, 1},
-  };
-  for (const Fit& f : fits) {
+  for (const OffsetFit& f : offset_fits()) {
     const Array r = Array::row(f.r), c = Array::row(f.c);
     if (f.misfit == 0)
-      EXPECT_EQ(added({&b, &r, &c, &sz}).second.values().size(), 30u);
+      EXPECT_EQ(added({&b, &r, &c, &sz}).second.values().size(), 30u) << f.name();
     else
-      EXPECT_EQ(moduletest::failure(tileadd(), 2, {&b, &r, &c, &sz}), misfit(f.misfit))
-          << f.r[0] << " " << f.r[1] << " " << f.r[2];
+      EXPECT_EQ(moduletest::failure(tileadd(), 2, {&b, &r, &c, &sz}), misfit(f.misfit)) << f.name();
   }
 }
 
