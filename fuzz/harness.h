@@ -69,6 +69,7 @@ struct Verdict {
   };
   Kind kind = Fail;
   bool outputs_open = false;  // a success's outputs are not checked (see hides_wide)
+  std::string message;        // a Fail's exact message, where the target names it
   std::vector<Expected> outputs;
   std::vector<Finding> findings;
 };
@@ -140,6 +141,21 @@ bool size_values(const Call& c, int i, int count, std::int64_t (&out)[3]);
 // array of at most 2 dimensions with `count` elements, each a whole number in
 // [0, 2^31), into out[0 .. count - 1]; the rest of out is 1.
 bool array_size(const Call& c, int i, int count, std::int64_t (&out)[3]);
+
+// A value per axis of a 2-D array, as simgroup and tilepick read block sizes
+// and radii: a real full double array of 1 or 2 elements, each a whole number
+// in [least, 2^31); one element serves both axes.
+bool axis_values(const Call& c, int i, double least, std::int64_t (&out)[2]);
+
+// A real full double array of one element, a whole number in [least, 2^31).
+bool whole_scalar(const Call& c, int i, double least, std::int64_t& out);
+
+// An offset of a block of extent blk inside an extent s: a whole number
+// (-0 counts as 0) with offset + blk <= s.
+bool fits_offset(double offset, std::int64_t blk, std::int64_t s);
+
+// "before" k "after", k in decimal: a message that names an input's index.
+std::string numbered(const char* before, std::uint64_t k, const char* after);
 
 // Ranks (distance, position) candidates as simscan and stackrank do; gives
 // the chosen positions in ranked order.
