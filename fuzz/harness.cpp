@@ -435,6 +435,13 @@ bool array_size(const Call& c, int i, int count, std::int64_t (&out)[3]) {
   return true;
 }
 
+std::string matrix_refusal(const Call& c, int i, Verdict& v) {
+  if (c.wide(i)) v.findings.push_back(Finding::Wide);
+  if (!c.real_full_double(i) || c.ndims(i) != 2) return "X should be a 2-D double matrix.";
+  if (c.wide(i)) return "X is too large.";
+  return "";
+}
+
 bool axis_values(const Call& c, int i, double least, std::int64_t (&out)[2]) {
   const std::uint64_t n = c.real_full_double(i) ? c.elements(i) : 0;
   if (n != 1 && n != 2) return false;

@@ -142,6 +142,17 @@ bool size_values(const Call& c, int i, int count, std::int64_t (&out)[3]);
 // [0, 2^31), into out[0 .. count - 1]; the rest of out is 1.
 bool array_size(const Call& c, int i, int count, std::int64_t (&out)[3]);
 
+// v as a refusal with exactly this message.
+inline Verdict refusal(Verdict v, const std::string& message) {
+  v.message = message;
+  return v;
+}
+
+// The image X of simgroup and tilepick: a real full double matrix whose
+// extents are taken at full width. Gives the message of the first check X
+// fails, "" when it passes; notes a wide extent in v.findings.
+std::string matrix_refusal(const Call& c, int i, Verdict& v);
+
 // A value per axis of a 2-D array, as simgroup and tilepick read block sizes
 // and radii: a real full double array of 1 or 2 elements, each a whole number
 // in [least, 2^31); one element serves both axes.

@@ -16,7 +16,6 @@
 namespace {
 
 using fuzz::Call;
-using fuzz::Finding;
 using fuzz::Verdict;
 
 constexpr int kX = 0, kRows = 1, kCols = 2, kBlockSize = 3, kRadius = 4, kN2 = 5, kThreads = 6;
@@ -84,34 +83,28 @@ struct Window {
 
 Verdict oracle(const Call& c) {
   Verdict v;  // Fail unless shown otherwise
-  const auto refuse = [&v](const std::string& message) {
-    v.message = message;
-    return v;
-  };
-  if (c.nrhs != 6 && c.nrhs != 7) return refuse("Invalid number of input arguments.");
-  if (c.nlhs > 3) return refuse("Too many output arguments.");
-  // X's extents are taken at full width, never cut.
-  if (c.wide(kX)) v.findings.push_back(Finding::Wide);
-  if (!c.real_full_double(kX) || c.ndims(kX) != 2)
-    return refuse("X should be a 2-D double matrix.");
-  if (c.wide(kX)) return refuse("X is too large.");
+  if (c.nrhs != 6 && c.nrhs != 7) return fuzz::refusal(v, "Invalid number of input arguments.");
+  if (c.nlhs > 3) return fuzz::refusal(v, "Too many output arguments.");
+  const std::string x = fuzz::matrix_refusal(c, kX, v);
+  if (!x.empty()) return fuzz::refusal(v, x);
   const auto h_x = static_cast<std::int64_t>(c.rows(kX)),
              w_x = static_cast<std::int64_t>(c.cols(kX));
 
   std::int64_t blk[2], rho[2], N2 = 0, threads = kMostWorkers;
-  if (!fuzz::axis_values(c, kBlockSize, 1.0, blk)) return refuse("Invalid block size.");
+  if (!fuzz::axis_values(c, kBlockSize, 1.0, blk)) return fuzz::refusal(v, "Invalid block size.");
   const std::int64_t h_blk = blk[0], w_blk = blk[1];
-  if (h_blk > h_x || w_blk > w_x) return refuse("Block size too large.");
-  if (!c.real_full_double(kRows)) return refuse("r must be a real double array.");
-  if (!c.real_full_double(kCols)) return refuse("c must be a real double array.");
+  if (h_blk > h_x || w_blk > w_x) return fuzz::refusal(v, "Block size too large.");
+  if (!c.real_full_double(kRows)) return fuzz::refusal(v, "r must be a real double array.");
+  if (!c.real_full_double(kCols)) return fuzz::refusal(v, "c must be a real double array.");
   const std::uint64_t G = c.elements(kRows);
-  if (c.elements(kCols) != G) return refuse("r and c must hold one value for each reference.");
-  if (G >= static_cast<std::uint64_t>(kBound)) return refuse("Too many references.");
-  if (!fuzz::axis_values(c, kRadius, 0.0, rho)) return refuse("Invalid radius.");
+  if (c.elements(kCols) != G)
+    return fuzz::refusal(v, "r and c must hold one value for each reference.");
+  if (G >= static_cast<std::uint64_t>(kBound)) return fuzz::refusal(v, "Too many references.");
+  if (!fuzz::axis_values(c, kRadius, 0.0, rho)) return fuzz::refusal(v, "Invalid radius.");
   if (!fuzz::whole_scalar(c, kN2, 1.0, N2))
-    return refuse("N2 must be a whole number of at least 1.");
+    return fuzz::refusal(v, "N2 must be a whole number of at least 1.");
   if (c.nrhs == 7 && !fuzz::whole_scalar(c, kThreads, 1.0, threads))
-    return refuse("threads must be a whole number of at least 1.");
+    return fuzz::refusal(v, "threads must be a whole number of at least 1.");
   if (G > fuzz::kMaxWork) {
     v.kind = Verdict::Skip;
     return v;
@@ -125,14 +118,14 @@ Verdict oracle(const Call& c) {
   std::uint64_t work = 0;
   for (std::uint64_t g = 0; g < G; ++g) {
     if (!fuzz::fits_offset(r[g], h_blk, h_x) || !fuzz::fits_offset(col[g], w_blk, w_x))
-      return refuse(fuzz::numbered("Reference ", g + 1, " does not fit in X."));
+      return fuzz::refusal(v, fuzz::numbered("Reference ", g + 1, " does not fit in X."));
     const auto r_g = static_cast<std::int64_t>(r[g]), c_g = static_cast<std::int64_t>(col[g]);
     const std::int64_t r0 = std::max<std::int64_t>(0, r_g - rho[0]);
     const std::int64_t r1 = std::min(h_x - h_blk, r_g + rho[0]);
     const std::int64_t c0 = std::max<std::int64_t>(0, c_g - rho[1]);
     const std::int64_t c1 = std::min(w_x - w_blk, c_g + rho[1]);
     const Window win{r0, c0, r1 - r0 + h_blk, c1 - c0 + w_blk};
-    if (win.h * win.w >= kBound) return refuse("Search window too large.");
+    if (win.h * win.w >= kBound) return fuzz::refusal(v, "Search window too large.");
     const std::int64_t candidates = (r1 - r0 + 1) * (c1 - c0 + 1);
     n = std::min(n, candidates);
     most = std::max(most, candidates);

@@ -8,7 +8,6 @@
 namespace {
 
 using fuzz::Call;
-using fuzz::Finding;
 using fuzz::Verdict;
 
 constexpr int kX = 0, kRows = 1, kCols = 2, kBlockSize = 3;
@@ -16,28 +15,22 @@ constexpr std::uint64_t kBound = std::uint64_t{1} << 31;
 
 Verdict oracle(const Call& c) {
   Verdict v;  // Fail unless shown otherwise
-  const auto refuse = [&v](const std::string& message) {
-    v.message = message;
-    return v;
-  };
-  if (c.nrhs != 4) return refuse("Invalid number of input arguments.");
-  if (c.nlhs > 1) return refuse("Too many output arguments.");
-  // X's extents are taken at full width, never cut.
-  if (c.wide(kX)) v.findings.push_back(Finding::Wide);
-  if (!c.real_full_double(kX) || c.ndims(kX) != 2)
-    return refuse("X should be a 2-D double matrix.");
-  if (c.wide(kX)) return refuse("X is too large.");
+  if (c.nrhs != 4) return fuzz::refusal(v, "Invalid number of input arguments.");
+  if (c.nlhs > 1) return fuzz::refusal(v, "Too many output arguments.");
+  const std::string x = fuzz::matrix_refusal(c, kX, v);
+  if (!x.empty()) return fuzz::refusal(v, x);
   const auto h_x = static_cast<std::int64_t>(c.rows(kX)),
              w_x = static_cast<std::int64_t>(c.cols(kX));
-  if (!c.real_full_double(kRows)) return refuse("r must be a real double array.");
-  if (!c.real_full_double(kCols)) return refuse("c must be a real double array.");
+  if (!c.real_full_double(kRows)) return fuzz::refusal(v, "r must be a real double array.");
+  if (!c.real_full_double(kCols)) return fuzz::refusal(v, "c must be a real double array.");
   const std::uint64_t n = c.elements(kRows);
-  if (c.elements(kCols) != n) return refuse("r and c must hold one value for each block.");
-  if (n >= kBound) return refuse("Too many blocks.");
+  if (c.elements(kCols) != n)
+    return fuzz::refusal(v, "r and c must hold one value for each block.");
+  if (n >= kBound) return fuzz::refusal(v, "Too many blocks.");
   std::int64_t blk[2];
-  if (!fuzz::axis_values(c, kBlockSize, 1.0, blk)) return refuse("Invalid block size.");
+  if (!fuzz::axis_values(c, kBlockSize, 1.0, blk)) return fuzz::refusal(v, "Invalid block size.");
   const std::int64_t h_blk = blk[0], w_blk = blk[1];
-  if (h_blk > h_x || w_blk > w_x) return refuse("Block size too large.");
+  if (h_blk > h_x || w_blk > w_x) return fuzz::refusal(v, "Block size too large.");
   if (n > fuzz::kMaxWork) {
     v.kind = Verdict::Skip;
     return v;
@@ -46,7 +39,7 @@ Verdict oracle(const Call& c) {
   const double* col = c.data(kCols);
   for (std::uint64_t k = 0; k < n; ++k)
     if (!fuzz::fits_offset(r[k], h_blk, h_x) || !fuzz::fits_offset(col[k], w_blk, w_x))
-      return refuse(fuzz::numbered("Block ", k + 1, " does not fit in X."));
+      return fuzz::refusal(v, fuzz::numbered("Block ", k + 1, " does not fit in X."));
   if (static_cast<std::uint64_t>(h_blk * w_blk) * n > fuzz::kMaxWork) {
     v.kind = Verdict::Skip;
     return v;
