@@ -377,6 +377,9 @@ double Call::scalar(int i) const {
 std::string Call::describe() const {
   std::ostringstream os;
   os << "nlhs " << nlhs << ", nrhs " << nrhs << (host_refuses_wide ? ", host refuses wide" : "");
+  // Modules with workers read it at every call.
+  if (const char* threads = std::getenv("PATCHMEX_THREADS"))
+    os << ", PATCHMEX_THREADS \"" << threads << '"';
   for (int i = 0; i < nrhs; ++i) {
     const mxArray* a = in(i);
     os << "\n  input " << i + 1 << ": class " << static_cast<int>(standin::class_of(a))
@@ -429,6 +432,41 @@ bool array_size(const Call& c, int i, int count, std::int64_t (&out)[3]) {
     out[k] = static_cast<std::int64_t>(v);
   }
   return true;
+}
+
+std::string matrix_refusal(const Call& c, int i, Verdict& v) {
+  if (c.wide(i)) v.findings.push_back(Finding::Wide);
+  if (!c.real_full_double(i) || c.ndims(i) != 2) return "X should be a 2-D double matrix.";
+  if (c.wide(i)) return "X is too large.";
+  return "";
+}
+
+bool axis_values(const Call& c, int i, double least, std::int64_t (&out)[2]) {
+  const std::uint64_t n = c.real_full_double(i) ? c.elements(i) : 0;
+  if (n != 1 && n != 2) return false;
+  const double* v = c.data(i);
+  for (std::uint64_t k = 0; k < n; ++k)
+    if (!(v[k] >= least && v[k] < 2147483648.0 && v[k] == std::floor(v[k]))) return false;
+  out[0] = static_cast<std::int64_t>(v[0]);
+  out[1] = static_cast<std::int64_t>(v[n - 1]);
+  return true;
+}
+
+bool whole_scalar(const Call& c, int i, double least, std::int64_t& out) {
+  if (!c.real_full_double(i) || c.elements(i) != 1) return false;
+  const double v = c.data(i)[0];
+  if (!(v >= least && v < 2147483648.0 && v == std::floor(v))) return false;
+  out = static_cast<std::int64_t>(v);
+  return true;
+}
+
+bool fits_offset(double offset, std::int64_t blk, std::int64_t s) {
+  return offset >= 0.0 && offset == std::floor(offset) &&
+         offset + static_cast<double>(blk) <= static_cast<double>(s);
+}
+
+std::string numbered(const char* before, std::uint64_t k, const char* after) {
+  return before + std::to_string(k) + after;
 }
 
 std::vector<std::uint32_t> ranked_positions(const std::vector<float>& distances,
@@ -485,7 +523,10 @@ bool documented(const Target& t, const Call& call, const std::string& message) {
 
 void check_failure(const Target& t, const Call& call, const mexcall::Result& r, const Verdict& v) {
   if (!documented(t, call, r.error)) finding(t, call, "undocumented message \"" + r.error + "\"");
-  if (!v.message.empty() && r.error != v.message && !host_refusal(call, r.error))
+  // The check that comes first in the documented order names the message; a
+  // host that refuses wide extents may end the call before it.
+  if (v.kind == Verdict::Fail && !v.message.empty() && r.error != v.message &&
+      !host_refusal(call, r.error))
     finding(t, call, "message \"" + r.error + "\", expected \"" + v.message + "\"");
   for (std::size_t k = 0; k < r.written.size(); ++k)
     if (r.written[k]) finding(t, call, "failed call stored output " + std::to_string(k + 1));
@@ -587,6 +628,8 @@ int run(const Target& t, const std::uint8_t* data, std::size_t size) {
   std::vector<const mxArray*> raw;
   for (const Input& input : call->inputs) raw.push_back(input.array);
   const mexcall::Result r = module_of(t).call(call->nlhs, raw);
+  if (describe)
+    std::fprintf(stderr, "  gave: %s\n", r.ok ? "outputs" : ("\"" + r.error + "\"").c_str());
 
   for (std::size_t k = 0; k < call->inputs.size(); ++k)
     if (!unchanged(call->inputs[k]))

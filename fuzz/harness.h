@@ -1,4 +1,4 @@
-// The fuzz harness shared by the four targets: a fuzz input becomes one call
+// The fuzz harness shared by the targets: a fuzz input becomes one call
 // of a module's mexFunction through the stand-in host (input and output
 // counts, classes, storage, extents and values all taken from the bytes), the
 // module's oracle says what the call must give, and the run aborts with a
@@ -150,6 +150,32 @@ bool size_values(const Call& c, int i, int count, std::int64_t (&out)[3]);
 // array of at most 2 dimensions with `count` elements, each a whole number in
 // [0, 2^31), into out[0 .. count - 1]; the rest of out is 1.
 bool array_size(const Call& c, int i, int count, std::int64_t (&out)[3]);
+
+// v as a refusal with exactly this message.
+inline Verdict refusal(Verdict v, const std::string& message) {
+  v.message = message;
+  return v;
+}
+
+// The image X of simgroup and tilepick: a real full double matrix whose
+// extents are taken at full width. Gives the message of the first check X
+// fails, "" when it passes; notes a wide extent in v.findings.
+std::string matrix_refusal(const Call& c, int i, Verdict& v);
+
+// A value per axis of a 2-D array, as simgroup and tilepick read block sizes
+// and radii: a real full double array of 1 or 2 elements, each a whole number
+// in [least, 2^31); one element serves both axes.
+bool axis_values(const Call& c, int i, double least, std::int64_t (&out)[2]);
+
+// A real full double array of one element, a whole number in [least, 2^31).
+bool whole_scalar(const Call& c, int i, double least, std::int64_t& out);
+
+// An offset of a block of extent blk inside an extent s: a whole number
+// (-0 counts as 0) with offset + blk <= s.
+bool fits_offset(double offset, std::int64_t blk, std::int64_t s);
+
+// "before" k "after", k in decimal: a message that names an input's index.
+std::string numbered(const char* before, std::uint64_t k, const char* after);
 
 // Ranks (distance, position) candidates as simscan and stackrank do; gives
 // the chosen positions in ranked order.

@@ -9,7 +9,7 @@ bindir=$1
 seconds=$2
 shift 2
 seeds=$(cd "$(dirname "$0")" && pwd)/corpus
-modules=${*:-simscan stackrank tilestrip vecshift tilemerge tileadd}
+modules=${*:-simscan stackrank tilestrip vecshift tilemerge tileadd simgroup tilepick}
 
 pids=""
 for m in $modules; do

@@ -3,12 +3,14 @@
 // Makes a fixed, seeded set of calls of every module through the stand-in
 // host and writes what each call gave: the error message, or each output's
 // extents and every double as its bit pattern. Two builds (Linux, and Windows
-// under Wine) must write the same file byte for byte.
+// under Wine or ARM64 under qemu) must write the same file byte for byte,
+// whatever number of threads simgroup's calls take on each.
 //
 // The inputs are drawn with our own generator and integer arithmetic only,
 // so that every platform draws the same calls. Values come mostly from a few
 // small integers, so that distances tie, with NaN (two payloads, quiet and
 // signalling), signed zeros, infinities and 1e300 mixed in.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -287,6 +289,112 @@ Call tileadd_call(Draw& g) {
   return c;
 }
 
+// An offset of a block of extent blk in an array of extent s, at either
+// border half of the time.
+double border_offset(Draw& g, std::size_t s, std::size_t blk) {
+  if (s < blk || g.one_in(150)) return offset(g, s, blk);
+  switch (g.below(4)) {
+    case 0:
+      return 0.0;
+    case 1:
+      return static_cast<double>(s - blk);
+    default:
+      return offset(g, s, blk);
+  }
+}
+
+// n offsets in one of the shapes offsets() gives, now and then one more.
+Array border_offsets(Draw& g, std::size_t n, std::size_t s, std::size_t blk) {
+  const std::size_t len = g.one_in(40) ? n + 1 : n;
+  std::vector<double> v(len);
+  for (double& x : v) x = border_offset(g, s, blk);
+  return g.below(2) == 0 ? Array::matrix(len, 1, v) : Array::row(v);
+}
+
+// Mostly border_offsets; now and then the same count in a class that no
+// offset may have.
+Array offsets_or_odd(Draw& g, std::size_t n, std::size_t s, std::size_t blk) {
+  switch (g.below(100)) {
+    case 0:
+      return Array::of_class(ClassId::Int32, {1, n});
+    case 1:
+      return Array::of_class(ClassId::Logical, {n, 1});
+    default:
+      return border_offsets(g, n, s, blk);
+  }
+}
+
+// A block size of one value (square) or two, now and then not a whole extent.
+Array block_size(Draw& g, std::size_t h, std::size_t w) {
+  if (g.below(3) == 0 && h == w) return Array::scalar(static_cast<double>(h));
+  return size_row(g, {h, w});
+}
+
+// A whole number of at least 1 (threads), 1 half of the time (a thread costs
+// an emulator much), now and then none: 0, NaN, a fraction, a huge value, an
+// int32 or a cell.
+Array threads(Draw& g) {
+  switch (g.below(30)) {
+    case 0:
+      return Array::of_class(ClassId::Int32, {1, 1});
+    case 1:
+      return Array::of_class(ClassId::Cell, {1, 1});
+    case 2:
+      return Array::scalar(g.count(8));
+    case 3:
+      return Array::scalar(kInf);
+    default:
+      return Array::scalar(g.below(2) == 0 ? 1.0 : static_cast<double>(2 + g.below(7)));
+  }
+}
+
+// References at the borders and corners of small tie-heavy images; radii
+// from 0 to beyond the image; N2 from 1 to beyond a corner's candidates;
+// the seventh input 1 .. 8 or absent.
+Call simgroup_call(Draw& g) {
+  const Dims x = {1 + g.below(12), 1 + g.below(12)};
+  const std::size_t hb = 1 + g.below(std::min<std::size_t>(x[0], 4));
+  const std::size_t wb =
+      g.below(3) == 0 && hb <= x[1] ? hb : 1 + g.below(std::min<std::size_t>(x[1], 4));
+  // Now and then a block larger than X.
+  const Dims blk = g.one_in(30) ? Dims{hb + x[0], wb} : Dims{hb, wb};
+  const std::size_t G = g.one_in(20) ? 0 : 1 + g.below(g.one_in(10) ? 40 : 8);
+  Call c{g.one_in(30) ? 4 : static_cast<int>(g.below(4)), {}};
+  c.inputs.push_back(g.one_in(40) ? g.array({x[0], x[1], 2}) : g.array_or_odd(x));
+  c.inputs.push_back(offsets_or_odd(g, G, x[0], blk[0]));
+  c.inputs.push_back(offsets_or_odd(g, G, x[1], blk[1]));
+  c.inputs.push_back(block_size(g, blk[0], blk[1]));
+  // A radius within the image, or beyond it; one value or two.
+  const auto radius = [&g]() {
+    if (g.one_in(40)) return std::size_t{2147483647};
+    return static_cast<std::size_t>(g.one_in(6) ? 12 + g.below(1000) : g.below(4));
+  };
+  const Dims rho = {radius(), radius()};
+  c.inputs.push_back(g.below(3) == 0 ? Array::scalar(static_cast<double>(rho[0]))
+                                     : size_row(g, rho));
+  // Beyond every window's candidates now and then, then clamped; now and
+  // then not a whole number of at least 1.
+  double n2 = 1e9;
+  if (!g.one_in(15))
+    n2 = g.one_in(8) ? g.count(12) : static_cast<double>(1 + g.below(g.one_in(4) ? 200 : 12));
+  c.inputs.push_back(Array::scalar(n2));
+  if (!g.one_in(5)) c.inputs.push_back(threads(g));
+  return c;
+}
+
+Call tilepick_call(Draw& g) {
+  const Dims x = {1 + g.below(12), 1 + g.below(12)};
+  const Dims blk = {1 + g.below(std::min<std::size_t>(x[0], 4)) + (g.one_in(30) ? x[0] : 0),
+                    1 + g.below(std::min<std::size_t>(x[1], 4))};
+  const std::size_t n = g.below(12);
+  Call c{outputs(g), {}};
+  c.inputs.push_back(g.one_in(40) ? g.array({x[0], x[1], 2}) : g.array_or_odd(x));
+  c.inputs.push_back(offsets_or_odd(g, n, x[0], blk[0]));
+  c.inputs.push_back(offsets_or_odd(g, n, x[1], blk[1]));
+  c.inputs.push_back(block_size(g, blk[0], blk[1]));
+  return c;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -303,7 +411,8 @@ int main(int argc, char** argv) {
   };
   const Entry modules[] = {{"simscan", simscan_call},     {"stackrank", stackrank_call},
                            {"tilestrip", tilestrip_call}, {"vecshift", vecshift_call},
-                           {"tilemerge", tilemerge_call}, {"tileadd", tileadd_call}};
+                           {"tilemerge", tilemerge_call}, {"tileadd", tileadd_call},
+                           {"simgroup", simgroup_call},   {"tilepick", tilepick_call}};
   out << "calls " << per_module * static_cast<long>(std::size(modules)) << '\n';
   std::uint64_t seed = 20261221;
   for (const Entry& e : modules) {

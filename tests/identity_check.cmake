@@ -23,7 +23,7 @@ foreach(platform LINUX ${OTHER})
 endforeach()
 
 # One line per call.
-set(modules simscan stackrank tilestrip vecshift tilemerge tileadd)
+set(modules simscan stackrank tilestrip vecshift tilemerge tileadd simgroup tilepick)
 string(REPLACE ";" "|" names "${modules}")
 file(STRINGS ${OUT}/LINUX.txt records REGEX "^(${names}) [0-9]+ nlhs")
 list(LENGTH records calls)
