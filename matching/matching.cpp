@@ -102,8 +102,11 @@ void tile_distances(const Scan& s, std::int32_t i, std::int32_t j,
   const std::int32_t j_count = s.j_count, h = s.window.h;
   ranking::CandidateList& list = s.list;
   sums.put_means(divisor, [i, j, j_count, h, &list](int c, __m128 d) {
-    scoring::store_candidates(d, static_cast<std::uint32_t>(i + (j + c) * h),
-                              &list[static_cast<std::size_t>(i) * j_count + j + c], j_count);
+    scoring::store_candidates(
+        d, static_cast<std::uint32_t>(i + (j + c) * h),
+        &list[static_cast<std::size_t>(i) * static_cast<std::size_t>(j_count) +
+              static_cast<std::size_t>(j + c)],
+        j_count);
   });
 }
 
