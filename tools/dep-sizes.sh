@@ -3,8 +3,9 @@
 # (debootstrap --variant=minbase, then git and make), worked out by apt from
 # this machine's package lists: nothing is installed, nothing downloaded.
 # Usage: dep-sizes.sh [JOB...]            packages, download and disk per job
-#        dep-sizes.sh --check README.md [JOB...]   fail when a figure of
-#                                         the README's table is more than 10 % off
+#        dep-sizes.sh --check PAGE [JOB...]  fail when a figure of PAGE's
+#                                         table (docs/install.md) is more
+#                                         than 10 % off
 # Without package lists (or apt) it says why and exits with 77, "skipped".
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -12,7 +13,7 @@ jobs="demo test package bench format"
 
 check=""
 if [ "${1:-}" = --check ]; then
-  [ $# -ge 2 ] || { echo "usage: dep-sizes.sh --check README.md [JOB...]" >&2; exit 2; }
+  [ $# -ge 2 ] || { echo "usage: dep-sizes.sh --check PAGE [JOB...]" >&2; exit 2; }
   check=$2
   [ -f "$check" ] || { echo "dep-sizes: no $check" >&2; exit 2; }
   shift 2
@@ -83,7 +84,7 @@ if [ -z "$check" ]; then
   exit 0
 fi
 
-# The README's rows: | `job` | target | packages | download | on disk |, the
+# The page's rows: | `job` | target | packages | download | on disk |, the
 # sizes in MB or GB.
 awk -F'|' '
   function mb(cell) {
@@ -100,7 +101,7 @@ awk -F'|' '
 awk -v file="$check" '
   function off(name, want, got) {
     if (got < want * 0.9 || got > want * 1.1) {
-      printf "%s: %s %s: %s in the README, %s on the current lists (more than 10 %% off)\n", file, job, name, want, got
+      printf "%s: %s %s: %s on the page, %s on the current lists (more than 10 %% off)\n", file, job, name, want, got
       bad = 1
     }
   }
@@ -110,6 +111,6 @@ awk -v file="$check" '
     if (!(job in readme)) { printf "%s: no row for job %s\n", file, job; bad = 1; next }
     split(readme[job], r, " ")
     off("packages", r[2], $2); off("download (MB)", r[3], $3); off("disk (MB)", r[4], $4)
-    printf "%-8s README %4d packages %5d MB %5d MB; lists %4d packages %5d MB %5d MB\n", job, r[2], r[3], r[4], $2, $3, $4
+    printf "%-8s page   %4d packages %5d MB %5d MB; lists %4d packages %5d MB %5d MB\n", job, r[2], r[3], r[4], $2, $3, $4
   }
   END { exit bad }' "$tmp/readme" "$tmp/sizes"
