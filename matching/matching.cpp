@@ -110,9 +110,62 @@ void tile_distances(const Scan& s, std::int32_t i, std::int32_t j,
   });
 }
 
+// The same sums for the 4 x R positions (i .. i+4R-1, j) down one column
+// offset: register n holds the row offsets i+4n .. i+4n+3. A tile of
+// tile_distances<8> reads 15 columns of the window at once; where those
+// columns lie a multiple of 4 KiB apart (an image of 512 rows), every one
+// falls in the same sets of the first-level cache, which holds 8 ways, and
+// the scoring waits on the next level. These tiles read only the block's own
+// columns. Each lane is still one position's sum in the plain path's order.
+template <int R>
+void column_distances(const Scan& s, std::int32_t i, std::int32_t j,
+                      const scoring::Divisor& divisor) {
+  const std::ptrdiff_t step = s.window.column, ref_step = s.block.column;
+  const std::int32_t height = s.block.h, width = s.block.w;
+  const double* win = s.window.data + i + j * step;
+  const double* ref = s.block.data;
+  scoring::Sums<R> sums{};  // all zero
+  for (std::int32_t k = 0; k < height; ++k, ++win, ++ref) {
+    const double* w = win;
+    const double* r = ref;
+    for (std::int32_t l = 0; l < width; ++l, w += step, r += ref_step)
+      sums.add([w](int n) { return _mm256_loadu_pd(w + 4 * n); }, _mm256_broadcast_sd(r));
+  }
+  // Position (i + 4n + t, j) is entry (i + 4n + t) * j_count + j, with the
+  // position i + 4n + t + j * h.
+  const std::int32_t j_count = s.j_count, h = s.window.h;
+  ranking::CandidateList& list = s.list;
+  sums.put_means(divisor, [i, j, j_count, h, &list](int n, __m128 d) {
+    scoring::store_candidates(
+        d, static_cast<std::uint32_t>(i + 4 * n + j * h),
+        &list[static_cast<std::size_t>(i + 4 * n) * static_cast<std::size_t>(j_count) +
+              static_cast<std::size_t>(j)],
+        j_count);
+  });
+}
+
+// Whether the window's columns lie so close to a multiple of 4 KiB apart
+// that the columns of a tile of tile_distances<8> share the first-level
+// cache's sets (within two lines of it: a tile's column spans up to three).
+bool columns_share_sets(std::ptrdiff_t column) {
+  const std::ptrdiff_t offset = (column * static_cast<std::ptrdiff_t>(sizeof(double))) % 4096;
+  return offset < 128 || offset > 4096 - 128;
+}
+
 void score_avx2(const Scan& s) {
   if (s.i_count < 4) return score_plain(s);
   const scoring::Divisor divisor(std::int64_t{s.block.h} * s.block.w);
+  if (columns_share_sets(s.window.column)) {
+    std::int32_t i = 0;
+    for (; i <= s.i_count - 16; i += 16)
+      for (std::int32_t j = 0; j < s.j_count; ++j) column_distances<4>(s, i, j, divisor);
+    // The rest four row offsets at a time, the last four ending at the last.
+    for (; i < s.i_count; i += 4) {
+      if (i > s.i_count - 4) i = s.i_count - 4;
+      for (std::int32_t j = 0; j < s.j_count; ++j) column_distances<1>(s, i, j, divisor);
+    }
+    return;
+  }
   // A last group of fewer than 4 row offsets is scored as the 4 ending at the
   // last one: the positions scored twice get the same bits both times.
   for (std::int32_t i = 0;; i += 4) {

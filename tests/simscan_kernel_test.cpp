@@ -125,6 +125,10 @@ INSTANTIATE_TEST_SUITE_P(
                                          Size{1, 6, 5, 17}, Size{4, 4, 13, 12}, Size{2, 5, 17, 3},
                                          Size{7, 3, 3, 16}, Size{3, 3, 9, 3}, Size{1, 2, 4, 1},
                                          Size{2, 2, 5, 2},
+                                         // Columns 4 KiB apart, scored down each column:
+                                         // 16 row offsets at a time, then the rest by 4.
+                                         Size{8, 8, 505, 3}, Size{5, 5, 508, 2},
+                                         Size{2, 3, 1023, 4}, Size{3, 1, 510, 1},
                                          // Blocks without elements: every distance NaN.
                                          Size{0, 2, 5, 3}, Size{3, 0, 4, 9}),
                        ::testing::Values(Data::random, Data::ties, Data::special)),
