@@ -51,12 +51,25 @@ struct Job {
   double* D;
 };
 
+// Elements of the largest reference copied (32 KiB).
+constexpr std::int64_t kCopiedReference = 4096;
+
 void match(const Job& job, ranking::CandidateList& list, std::int64_t g) {
   const auto r_g = static_cast<std::int32_t>(job.r[g]), c_g = static_cast<std::int32_t>(job.c[g]);
   const Window win =
       window_of(job.h_x, job.w_x, job.h_blk, job.w_blk, job.rho_r, job.rho_c, r_g, c_g);
   const std::ptrdiff_t column = job.h_x;
-  const matching::View block{job.X + r_g + c_g * column, column, job.h_blk, job.w_blk};
+  // A small reference is scored from a copy of its own (on this worker's
+  // stack): read in place, its columns would share the first-level cache's
+  // sets with the window's wherever X's columns lie a multiple of 4 KiB apart.
+  double own[kCopiedReference];
+  matching::View block{job.X + r_g + c_g * column, column, job.h_blk, job.w_blk};
+  if (std::int64_t{job.h_blk} * job.w_blk <= kCopiedReference) {
+    for (std::int32_t l = 0; l < job.w_blk; ++l)
+      std::memcpy(own + std::ptrdiff_t{l} * job.h_blk, block.data + l * column,
+                  static_cast<std::size_t>(job.h_blk) * sizeof(double));
+    block = {own, job.h_blk, job.h_blk, job.w_blk};
+  }
   const matching::View window{job.X + win.r0 + win.c0 * column, column, win.h, win.w};
   matching::score_positions(block, window, scoring_path, list);
   // n is at most the window's candidates: the ranking keeps it.

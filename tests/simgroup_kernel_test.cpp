@@ -183,16 +183,22 @@ TEST_P(SimgroupKernel, EveryNaNIsTheStoredOne) {
 INSTANTIATE_TEST_SUITE_P(
     Sizes, SimgroupKernel,
     ::testing::Combine(
-        ::testing::Values(Size{12, 14, 3, 2, 4, 5, 8},       // rows 5..9, columns 6..11
-                          Size{9, 9, 1, 1, 0, 0, 3},         // one offset: n = 1
-                          Size{10, 17, 2, 3, 1, 6, 6},       // rows 2, 3; columns 7..13
-                          Size{14, 8, 4, 4, 2, 3, 12},       // rows 3..5; columns 4, 5
-                          Size{20, 20, 5, 5, 3, 7, 200},     // rows 4..7; columns 8..15; clamped
-                          Size{8, 30, 8, 1, 4, 9, 10},       // one row offset; columns 10..19
-                          Size{6, 6, 6, 6, 2, 2, 4},         // the block as large as X
-                          Size{1, 40, 1, 4, 0, 12, 13},      // columns 13..25
-                          Size{33, 3, 2, 3, 16, 0, 17},      // rows 17..32, one column
-                          Size{11, 13, 2, 2, 30, 30, 500}),  // every window the whole image
+        ::testing::Values(Size{12, 14, 3, 2, 4, 5, 8},      // rows 5..9, columns 6..11
+                          Size{9, 9, 1, 1, 0, 0, 3},        // one offset: n = 1
+                          Size{10, 17, 2, 3, 1, 6, 6},      // rows 2, 3; columns 7..13
+                          Size{14, 8, 4, 4, 2, 3, 12},      // rows 3..5; columns 4, 5
+                          Size{20, 20, 5, 5, 3, 7, 200},    // rows 4..7; columns 8..15; clamped
+                          Size{8, 30, 8, 1, 4, 9, 10},      // one row offset; columns 10..19
+                          Size{6, 6, 6, 6, 2, 2, 4},        // the block as large as X
+                          Size{1, 40, 1, 4, 0, 12, 13},     // columns 13..25
+                          Size{33, 3, 2, 3, 16, 0, 17},     // rows 17..32, one column
+                          Size{11, 13, 2, 2, 30, 30, 500},  // every window the whole image
+                          // X's columns 4 KiB apart: windows scored down each column, 16
+                          // row offsets at a time, then the rest by 4.
+                          Size{512, 10, 8, 4, 12, 3, 9},  // rows 13..25
+                          Size{1024, 6, 3, 3, 20, 1, 5},  // rows 21..41
+                          // A reference of more than 4096 elements, read in place.
+                          Size{70, 66, 65, 64, 2, 1, 4}),
         ::testing::Values(Data::random, Data::ties, Data::special)),
     case_name);
 
