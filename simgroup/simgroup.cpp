@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "host/entry.h"
 #include "host/mex.h"
@@ -18,15 +19,30 @@ dispatch::Path scoring_path = dispatch::chosen();
 
 namespace {
 
-// One list per worker, kept from call to call; released at unload. Each on a
-// cache line of its own: the workers write their list's size at every
-// reference.
+// One list and one window buffer per worker, kept from call to call;
+// released at unload. Each on a cache line of its own: the workers write
+// their list's size at every reference.
 // (A fixed array: a vector of these would need the aligned operator new,
 // newer than the oldest host's C++ runtime.)
 struct alignas(64) WorkerList {
   ranking::CandidateList list;
+  std::vector<double> window;
 };
 WorkerList lists[workers::kMostWorkers];
+
+// Windows of at most this many elements are scored from a copy with
+// contiguous columns. Read in place, the columns of a window lie X's row
+// count apart: at 512 rows (4 KiB) every column of a scoring tile falls in
+// the same sets of the first-level cache, which then holds 8 of its 15
+// columns (8 x 8 blocks), and the scoring of 8 x 8 blocks took twice as
+// long. Larger windows are read in place, so that a buffer stays small
+// beside the list.
+constexpr std::int64_t kMostCopied = std::int64_t{1} << 20;
+
+// Whether the window of `win` is scored from a copy.
+bool copied(const Window& win, std::int32_t h_x) {
+  return win.h < h_x && win.elements() <= kMostCopied;
+}
 
 // The distance as stored in D: exact, but every NaN one pattern, whatever NaN
 // the sums of a path or a processor made.
@@ -51,13 +67,27 @@ struct Job {
   double* D;
 };
 
-void match(const Job& job, ranking::CandidateList& list, std::int64_t g) {
+void match(const Job& job, WorkerList& own, std::int64_t g) {
   const auto r_g = static_cast<std::int32_t>(job.r[g]), c_g = static_cast<std::int32_t>(job.c[g]);
   const Window win =
       window_of(job.h_x, job.w_x, job.h_blk, job.w_blk, job.rho_r, job.rho_c, r_g, c_g);
   const std::ptrdiff_t column = job.h_x;
-  const matching::View block{job.X + r_g + c_g * column, column, job.h_blk, job.w_blk};
-  const matching::View window{job.X + win.r0 + win.c0 * column, column, win.h, win.w};
+  const double* from = job.X + win.r0 + win.c0 * column;
+  matching::View window{from, column, win.h, win.w};
+  // The reference block lies inside its window.
+  matching::View block{from + (r_g - win.r0) + (c_g - win.c0) * column, column, job.h_blk,
+                       job.w_blk};
+  if (copied(win, job.h_x)) {
+    // Exact copies: the sums see the same values.
+    double* to = own.window.data();
+    const auto height = static_cast<std::size_t>(win.h);
+    for (std::int32_t l = 0; l < win.w; ++l)
+      std::memcpy(to + l * height, from + l * column, height * sizeof(double));
+    window = {to, win.h, win.h, win.w};
+    block = {to + (r_g - win.r0) + (c_g - win.c0) * std::ptrdiff_t{win.h}, win.h, job.h_blk,
+             job.w_blk};
+  }
+  ranking::CandidateList& list = own.list;
   matching::score_positions(block, window, scoring_path, list);
   // n is at most the window's candidates: the ranking keeps it.
   const std::int32_t n = ranking::rank_candidates(list, job.n);
@@ -75,8 +105,8 @@ void match(const Job& job, ranking::CandidateList& list, std::int64_t g) {
 
 void match_run(void* context, std::int32_t worker, std::int64_t first, std::int64_t last) {
   const Job& job = *static_cast<const Job*>(context);
-  ranking::CandidateList& list = lists[static_cast<std::size_t>(worker)].list;
-  for (std::int64_t g = first; g < last; ++g) match(job, list, g);
+  WorkerList& own = lists[static_cast<std::size_t>(worker)];
+  for (std::int64_t g = first; g < last; ++g) match(job, own, g);
 }
 
 }  // namespace
@@ -94,12 +124,17 @@ Window window_of(std::int32_t h_x, std::int32_t w_x, std::int32_t h_blk, std::in
           static_cast<std::int32_t>(r1 - r0 + h_blk), static_cast<std::int32_t>(c1 - c0 + w_blk)};
 }
 
-void reserve_lists(std::int32_t workers, std::size_t count) {
+void reserve_lists(std::int32_t workers, std::size_t count, std::size_t elements) {
   for (std::int32_t k = 0; k < workers; ++k) {
-    ranking::CandidateList& list = lists[static_cast<std::size_t>(k)].list;
-    list.extend_to(count);
-    list.clear();
+    WorkerList& own = lists[static_cast<std::size_t>(k)];
+    own.list.extend_to(count);
+    own.list.clear();
+    if (own.window.size() < elements) own.window.resize(elements);
   }
+}
+
+std::size_t copied_elements(const Window& win, std::int32_t h_x) {
+  return copied(win, h_x) ? static_cast<std::size_t>(win.elements()) : 0;
 }
 
 std::int32_t group_matching(const double* X, std::int32_t h_x, std::int32_t w_x, std::int32_t h_blk,
@@ -110,12 +145,14 @@ std::int32_t group_matching(const double* X, std::int32_t h_x, std::int32_t w_x,
   const std::int32_t workers =
       static_cast<std::int32_t>(std::min<std::int64_t>({threads, G, workers::kMostWorkers}));
   std::int64_t most = 0;
+  std::size_t elements = 0;
   for (std::int64_t g = 0; g < G; ++g) {
     const Window win = window_of(h_x, w_x, h_blk, w_blk, rho_r, rho_c,
                                  static_cast<std::int32_t>(r[g]), static_cast<std::int32_t>(c[g]));
     most = std::max(most, candidates(win, h_blk, w_blk));
+    elements = std::max(elements, copied_elements(win, h_x));
   }
-  reserve_lists(std::max(workers, 1), static_cast<std::size_t>(most));
+  reserve_lists(std::max(workers, 1), static_cast<std::size_t>(most), elements);
   Job job{X, h_x, w_x, h_blk, w_blk, rho_r, rho_c, r, c, n, R, C, D};
   return workers::run(workers, G, match_run, &job);
 }
@@ -165,6 +202,7 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
   const double* r = mxGetPr(prhs[kRows]);
   const double* c = mxGetPr(prhs[kCols]);
   std::int64_t fewest = N2, most = 0;
+  std::size_t elements = 0;
   for (std::uint64_t g = 0; g < G; ++g) {
     if (!entry::fits_offset(r[g], h_blk, ex.h) || !entry::fits_offset(c[g], w_blk, ex.w))
       entry::fail_at("Reference ", static_cast<std::int64_t>(g) + 1, " does not fit in X.");
@@ -175,13 +213,14 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     const std::int64_t count = simgroup::candidates(win, h_blk, w_blk);
     fewest = std::min(fewest, count);
     most = std::max(most, count);
+    elements = std::max(elements, simgroup::copied_elements(win, ex.h));
   }
   const auto n = static_cast<std::int32_t>(fewest);
   const auto references = static_cast<std::int32_t>(G);
   const auto workers = static_cast<std::int32_t>(std::min<std::int64_t>(
       {threads, std::max<std::int64_t>(references, 1), workers::kMostWorkers}));
   // Before any output exists: the workers allocate nothing.
-  simgroup::reserve_lists(workers, static_cast<std::size_t>(most));
+  simgroup::reserve_lists(workers, static_cast<std::size_t>(most), elements);
 
   plhs[kR] = mxCreateDoubleMatrix_700(n, references, mxREAL);
   double* outputs[kOutputCount] = {mxGetPr(plhs[kR]), nullptr, nullptr};

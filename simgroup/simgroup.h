@@ -34,14 +34,21 @@ inline std::int64_t candidates(const Window& win, std::int32_t h_blk, std::int32
 }
 
 // Gives the candidate lists of `workers` workers room for `count`
-// candidates each, so that no worker allocates. Allocates only where an
-// earlier call left less; std::bad_alloc leaves the lists usable.
-void reserve_lists(std::int32_t workers, std::size_t count);
+// candidates each, and their window buffers room for `elements` doubles, so
+// that no worker allocates. Allocates only where an earlier call left less;
+// std::bad_alloc leaves the lists usable.
+void reserve_lists(std::int32_t workers, std::size_t count, std::size_t elements = 0);
+
+// The room in doubles a worker's window buffer needs for the window `win` of
+// an array of h_x rows: its element count when it is scored from a copy, else 0.
+std::size_t copied_elements(const Window& win, std::int32_t h_x);
 
 // For each reference g = 0 .. G-1 (at r[g], c[g] of X, 0-based), simscan's
 // block matching of the block X(r_g .. r_g+h_blk-1, c_g .. c_g+w_blk-1)
-// against its window, read in place inside X, with N2 = n: the same
-// candidates in the same order, the same sums, the same ranking. Column g of
+// against its window inside X, with N2 = n: the same candidates in the same
+// order, the same sums, the same ranking. (A window is scored from an exact
+// copy with contiguous columns in the worker's buffer, unless it is large or
+// spans every row of X.) Column g of
 // the n x G outputs holds its ranked matches: R the row and C the column of
 // each match's first element in X, D its single-precision distance as a
 // double, every NaN as FFF8000000000000. C and D may be null (not
