@@ -141,7 +141,8 @@ sanitize-build: deps-test
 	  cmake --build $(SANITIZE_BUILD) $(BUILD_JOBS); \
 	fi
 
-# BENCH_PIN="taskset -c 13" runs the benchmarks on one idle core.
+# BENCH_PIN="taskset -c 13" runs the benchmarks on one idle core (those on
+# all processors, simgroup's threads, run unpinned after them).
 # bench/run.sh keeps what they print and charts it.
 BENCH_PIN ?=
 

@@ -185,8 +185,8 @@ void aggregation(const Wanted& wanted) {
   if (wanted("tileadd")) {
     Values r, c;
     random_positions(1000, 8, 256, 256, 12, r, c);
-    bench_positions("tileadd 8×8, 1000 blocks at random positions in 256×256", 8, 256, 256, r, c,
-                    {}, "target: at least 1.25");
+    bench_positions("tileadd 8×8, random positions: 1000 blocks in 256×256", 8, 256, 256, r, c, {},
+                    "target: at least 1.25");
     // The demo's shape: one grid column of 128 groups (grid step 4), each of
     // 200 blocks of 5×5 from the 35×35 window around its reference, one
     // weight per group; S and C.
