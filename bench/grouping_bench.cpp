@@ -16,6 +16,7 @@
 #include "bench/bench.h"
 #include "dispatch/path.h"
 #include "host/standin/mexcall.h"
+#include "simgroup/simgroup.h"
 #include "simscan/simscan.h"
 #include "workers/workers.h"
 
@@ -206,8 +207,9 @@ void write_columns(void* context, std::int32_t, std::int64_t first, std::int64_t
 // simgroup's speed-up on 1, 2, 4, ... and all T processors this process may
 // run on, in the same rounds; beside it what the machine gives on as many
 // threads: the register-only loop for each reference, divided among the
-// workers as the references are, and the outputs alone, created fresh and
-// written by the workers (their page faults).
+// workers as the references are, the outputs alone, created fresh and
+// written by the workers (their page faults), and the kernel alone into
+// outputs written before.
 void bench_threads(const GroupCase& c) {
   const Image im = grid_image(c.side, c.b, c.step);
   const int T = workers::processors();
@@ -223,7 +225,9 @@ void bench_threads(const GroupCase& c) {
         {"register-only loop, " + threads(t), [t, G] { workers::run(t, G, spin, nullptr); }});
   }
   const std::size_t rows = static_cast<std::size_t>(c.n2);
-  for (int t : {1, T})
+  const auto image = std::make_shared<const Image>(im);
+  auto written = std::make_shared<std::vector<Values>>(3, Values(rows * image->r.size(), 1.0));
+  for (int t : {1, T}) {
     cs.push_back({"the 3 outputs alone, " + threads(t), [t, G, rows] {
                     standin::begin_call();
                     Columns columns{{}, rows};
@@ -233,24 +237,38 @@ void bench_threads(const GroupCase& c) {
                     workers::run(t, G, write_columns, &columns);
                     for (mxArray* a : standin::end_call()) standin::destroy(a);
                   }});
+    // The sources linked in: the kernel's own scaling, without the host's
+    // fresh pages.
+    cs.push_back(
+        {"the kernel alone into outputs written before, " + threads(t), [t, G, c, image, written] {
+           const Image& x = *image;
+           simgroup::group_matching(x.x.data(), x.h, x.h, c.b, c.b, c.radius, c.radius, x.r.data(),
+                                    x.c.data(), G, c.n2, (*written)[0].data(), (*written)[1].data(),
+                                    (*written)[2].data(), t);
+           keep((*written)[0].data());
+         }});
+  }
   race(cs);
   std::printf(
       "\n| %s, 3 outputs, on 1 to T = %d threads (the processors this process may run "
       "on) | ms | speed-up over 1 thread | speed-up ÷ threads |\n|---|---:|---:|---:|\n",
       group_title(c, im).c_str(), T);
+  const std::size_t pairs = 2 * counts.size();
   for (std::size_t k = 0; k < cs.size(); ++k) {
-    const bool outputs = k >= 2 * counts.size();
-    const Contender& one = outputs ? cs[2 * counts.size()] : cs[k % 2];
-    const int t = outputs ? (k == 2 * counts.size() ? 1 : T) : counts[k / 2];
+    // Rows in pairs: 1 thread's of each kind first.
+    const bool extra = k >= pairs;
+    const Contender& one = extra ? cs[pairs + (k - pairs) % 2] : cs[k % 2];
+    const int t = extra ? (k < pairs + 2 ? 1 : T) : counts[k / 2];
     std::printf("| %s | %.2f | %.2f | %.2f |\n", cs[k].name.c_str(), cs[k].seconds * 1e3,
                 one.seconds / cs[k].seconds, one.seconds / cs[k].seconds / t);
   }
-  const double group = cs[0].seconds / cs[2 * counts.size() - 2].seconds;
-  const double loop = cs[1].seconds / cs[2 * counts.size() - 1].seconds;
+  const double group = cs[0].seconds / cs[pairs - 2].seconds;
+  const double loop = cs[1].seconds / cs[pairs - 1].seconds;
+  const double kernel = cs[pairs + 1].seconds / cs[pairs + 3].seconds;
   std::printf(
       "simgroup's speed-up on %d threads ÷ %d: %.2f (target: at least 0.7); the "
-      "register-only loop's ÷ %d: %.2f\n",
-      T, T, group / T, T, loop / T);
+      "register-only loop's ÷ %d: %.2f; the kernel's alone ÷ %d: %.2f\n",
+      T, T, group / T, T, loop / T, T, kernel / T);
   std::fflush(stdout);
 }
 
