@@ -324,8 +324,8 @@ void bench_tilepick() {
   }));
   race(cs);
   const std::vector<Contender> picks(cs.begin(), cs.begin() + 2);
-  report("tilepick 8×8 at simgroup's positions in " + std::to_string(h) + "×" + std::to_string(h) +
-             ": " + std::to_string(n) + " blocks (radius 16, N2 16, " +
+  report("tilepick 8×8 at simgroup's positions: " + std::to_string(n) + " blocks in " +
+             std::to_string(h) + "×" + std::to_string(h) + " (radius 16, N2 16, " +
              std::to_string(im.r.size()) + " references at step 4)",
          picks, {"literal loop"});
   const double strip_bytes = static_cast<double>(strips * e * sizeof(double));

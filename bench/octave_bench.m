@@ -134,12 +134,13 @@ function demo_matching(threads)
   if threads == 1
     name = 'simgroup, 1 thread';
   else
-    name = sprintf('simgroup, %d threads (all processors)', threads);
+    name = sprintf('simgroup, %d threads', threads);
   end
   race(sprintf(['%s: the demo''s matching, 5×5, radius 15, N2 = 200, %d references of %d×%d ' ...
-                '(R and C the same to the bit)'], name, numel(gr), rows(Y), columns(Y)), 7, ...
+                '(R and C the same to the bit), on %d of the %d processors'], name, numel(gr), ...
+               rows(Y), columns(Y), threads, nproc()), 7, ...
        {name, @(k) demo_group(Y, gr(:), gc(:), p, rad, N2, threads); ...
-        'the demo''s loop: window slicing, simscan', @(k) demo_loop(Y, p, step, rad, N2)});
+        'the demo''s loop (slicing, simscan)', @(k) demo_loop(Y, p, step, rad, N2)});
 end
 
 function [R, C] = demo_group(Y, r, c, p, rad, N2, threads)
