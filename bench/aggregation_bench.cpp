@@ -19,11 +19,6 @@ namespace bench {
 namespace {
 
 using mexcall::Array;
-using ArrayPtr = std::shared_ptr<Array>;
-
-ArrayPtr shared(Array a) {
-  return std::make_shared<Array>(std::move(a));
-}
 
 // A literal loop writing into outputs as the module's.
 template <class Loop>

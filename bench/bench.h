@@ -10,6 +10,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dispatch/path.h"
@@ -120,8 +121,15 @@ Contender fresh_output(const std::string& name, const std::vector<std::size_t>& 
 // The shipped module, or a copy of it loaded with the given path forced.
 const mexcall::Module& module(const std::string& name, dispatch::Path path = dispatch::chosen());
 
+using ArrayPtr = std::shared_ptr<mexcall::Array>;
+
+// An array kept alive by every call that holds it.
+inline ArrayPtr shared(mexcall::Array a) {
+  return std::make_shared<mexcall::Array>(std::move(a));
+}
+
 // The inputs of one call.
-using Inputs = std::vector<std::shared_ptr<mexcall::Array>>;
+using Inputs = std::vector<ArrayPtr>;
 
 // One contender per path of module `name`, each making the same calls: the
 // chosen path, and the plain one when it differs; named "label (path)". Each

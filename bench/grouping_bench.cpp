@@ -25,11 +25,6 @@ namespace bench {
 namespace {
 
 using mexcall::Array;
-using ArrayPtr = std::shared_ptr<Array>;
-
-ArrayPtr shared(Array a) {
-  return std::make_shared<Array>(std::move(a));
-}
 
 // A grid of reference blocks and the image they are in.
 struct Image {
