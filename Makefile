@@ -163,7 +163,8 @@ tsan-build: deps-test
 	  cmake --build $(TSAN_BUILD) $(BUILD_JOBS); \
 	fi
 
-# BENCH_PIN="taskset -c 13" runs the benchmarks on one idle core.
+# BENCH_PIN="taskset -c 13" runs the benchmarks on one idle core (those on
+# all processors, simgroup's threads, run unpinned after them).
 # bench/run.sh keeps what they print and charts it.
 BENCH_PIN ?=
 

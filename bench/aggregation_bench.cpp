@@ -1,6 +1,6 @@
 // tilemerge and tileadd through the stand-in host, against the literal loops
-// writing into the same fresh output, against tilestrip on the same grid (the
-// same bytes moved the other way), and against reading T once.
+// writing into the same fresh output; beside tilestrip on the same grid (the
+// same bytes moved the other way) and reading T once.
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -19,24 +19,11 @@ namespace bench {
 namespace {
 
 using mexcall::Array;
-using ArrayPtr = std::shared_ptr<Array>;
 
-ArrayPtr shared(Array a) {
-  return std::make_shared<Array>(std::move(a));
-}
-
-// A literal loop writing into outputs as the module's: zero-filled arrays the
-// host creates for the call (fresh mappings from 64 KiB on) and frees after.
+// A literal loop writing into outputs as the module's.
 template <class Loop>
 Contender literal(const std::string& name, std::size_t h, std::size_t w, bool coverage, Loop loop) {
-  return {name, [=] {
-            standin::begin_call();
-            mxArray* s = standin::create(standin::ClassId::Double, {h, w});
-            mxArray* c = coverage ? standin::create(standin::ClassId::Double, {h, w}) : nullptr;
-            loop(mxGetPr(s), c == nullptr ? nullptr : mxGetPr(c));
-            keep(mxGetPr(s));
-            for (mxArray* a : standin::end_call()) standin::destroy(a);
-          }};
+  return fresh_output(name, {h, w}, coverage, loop);
 }
 
 // Reading T once: a sum of all its elements, four lanes at a time where the
@@ -75,21 +62,6 @@ double sum_all(const double* t, std::size_t n) {
   if (dispatch::available(dispatch::Path::avx2)) return sum_avx2(t, n);
 #endif
   return sum_plain(t, n);
-}
-
-const Contender* find(const std::vector<Contender>& cs, const std::string& name) {
-  for (const Contender& c : cs)
-    if (c.name == name) return &c;
-  return nullptr;
-}
-
-// One line for a target: how the case's first contender compares.
-void ratio(const std::vector<Contender>& cs, const std::string& a, const std::string& b,
-           const char* what) {
-  const Contender* x = find(cs, a);
-  const Contender* y = find(cs, b);
-  if (x != nullptr && y != nullptr)
-    std::printf("%s ÷ %s: %.2f (%s)\n", a.c_str(), b.c_str(), x->seconds / y->seconds, what);
 }
 
 std::string chosen(const std::string& module) {
@@ -145,11 +117,14 @@ void bench_grid(int h, int b, int step, bool with_tileadd, bool with_read) {
                 }});
   if (with_read) cs.push_back({"reading T once", [=] { keep(sum_all(tdata, elems * blocks)); }});
   race(cs);
-  std::vector<std::string> baselines = {"literal grid_merge", "tilestrip, same grid"};
-  if (with_tileadd) baselines.insert(baselines.begin() + 1, "literal position_add");
-  if (with_read) baselines.insert(baselines.begin(), "reading T once");
+  // tilestrip does the opposite, and reading T once bounds any merge: points
+  // of reference, not other ways.
+  std::vector<std::string> baselines = {"literal grid_merge"};
+  if (with_tileadd) baselines.push_back("literal position_add");
+  std::vector<std::string> bounds = {"tilestrip, same grid"};
+  if (with_read) bounds.insert(bounds.begin(), "reading T once");
   report(grid_title(with_tileadd ? "tilemerge and tileadd" : "tilemerge", h, b, step), cs,
-         baselines);
+         baselines, bounds);
   if (with_read) ratio(cs, chosen("tilemerge"), "reading T once", "target: at most 1.3");
 }
 
@@ -196,8 +171,7 @@ void bench_positions(const std::string& title, int b, int h, int w, const Values
 
 }  // namespace
 
-void aggregation(const std::string& only) {
-  const auto wanted = [&](const std::string& what) { return what.find(only) != std::string::npos; };
+void aggregation(const Wanted& wanted) {
   if (wanted("tilemerge") || wanted("tileadd")) {
     bench_grid(256, 8, 3, true, false);
     bench_grid(256, 8, 1, true, false);
@@ -206,8 +180,8 @@ void aggregation(const std::string& only) {
   if (wanted("tileadd")) {
     Values r, c;
     random_positions(1000, 8, 256, 256, 12, r, c);
-    bench_positions("tileadd 8×8, 1000 blocks at random positions in 256×256", 8, 256, 256, r, c,
-                    {}, "target: at least 1.25");
+    bench_positions("tileadd 8×8, random positions: 1000 blocks in 256×256", 8, 256, 256, r, c, {},
+                    "target: at least 1.25");
     // The demo's shape: one grid column of 128 groups (grid step 4), each of
     // 200 blocks of 5×5 from the 35×35 window around its reference, one
     // weight per group; S and C.

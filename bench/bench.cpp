@@ -88,25 +88,44 @@ const mexcall::Module& module(const std::string& name, dispatch::Path path) {
   return *m;
 }
 
-// One contender per path of module `name`, each making the same call: the
+// One contender per path of module `name`, each making the same calls: the
 // chosen path, and the plain one when it differs.
 void add_module_paths(std::vector<Contender>& cs, const std::string& name, int nlhs,
-                      const std::vector<std::shared_ptr<Array>>& inputs, const std::string& label) {
+                      const std::vector<Inputs>& sets, const std::string& label) {
   std::vector<dispatch::Path> paths = {dispatch::chosen()};
   if (paths[0] != dispatch::Path::plain) paths.push_back(dispatch::Path::plain);
-  std::vector<const mxArray*> raw;
-  for (const auto& a : inputs) raw.push_back(a->get());
+  // The inputs are captured with the calls, so they live as long as these.
+  auto raw = std::make_shared<std::vector<std::vector<const mxArray*>>>();
+  for (const Inputs& set : sets) {
+    raw->emplace_back();
+    for (const auto& a : set) raw->back().push_back(a->get());
+  }
   for (dispatch::Path p : paths) {
     const mexcall::Module& m = module(name, p);
-    // The inputs are captured with the call, so they live as long as it.
-    cs.push_back({label + " (" + dispatch::name(p) + ")", [&m, nlhs, inputs, raw] {
-                    mexcall::Result r = m.call(nlhs, raw);
+    cs.push_back({label + " (" + dispatch::name(p) + ")",
+                  [&m, nlhs, sets, raw, turn = Rotation(sets.size())]() mutable {
+                    mexcall::Result r = m.call(nlhs, (*raw)[turn()]);
                     keep(r.outputs[0].get());
                   }});
   }
 }
 
-// ---------------------------------------------------------------- data
+void add_module_paths(std::vector<Contender>& cs, const std::string& name, int nlhs,
+                      const Inputs& inputs, const std::string& label) {
+  add_module_paths(cs, name, nlhs, std::vector<Inputs>{inputs}, label);
+}
+
+Contender fresh_output(const std::string& name, const std::vector<std::size_t>& dims, bool second,
+                       std::function<void(double*, double*)> loop) {
+  return {name, [=] {
+            standin::begin_call();
+            mxArray* a = standin::create(standin::ClassId::Double, dims);
+            mxArray* b = second ? standin::create(standin::ClassId::Double, dims) : nullptr;
+            loop(mxGetPr(a), b == nullptr ? nullptr : mxGetPr(b));
+            keep(mxGetPr(a));
+            for (mxArray* x : standin::end_call()) standin::destroy(x);
+          }};
+}
 
 }  // namespace bench
 
@@ -117,30 +136,11 @@ using bench::Contender;
 using bench::keep;
 using bench::module;
 using bench::noise;
+using bench::picture;
 using bench::race;
 using bench::report;
 using bench::Values;
 using mexcall::Array;
-
-// A smooth picture plus noise, h x w, column-major, on a 0-255 scale.
-Values picture(int h, int w, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::normal_distribution<double> grain(0.0, 10.0);
-  Values out(static_cast<std::size_t>(h) * static_cast<std::size_t>(w));
-  for (int j = 0; j < w; ++j)
-    for (int i = 0; i < h; ++i)
-      out[static_cast<std::size_t>(i + j * h)] = 128 + 60 * std::sin(i / 7.0) * std::cos(j / 11.0) +
-                                                 30 * std::sin((i + j) / 17.0) + grain(rng);
-  return out;
-}
-
-// The b x b block of x (h rows) at (i, j).
-Values block_of(const Values& x, int h, int b, int i, int j) {
-  Values out;
-  for (int l = 0; l < b; ++l)
-    for (int k = 0; k < b; ++k) out.push_back(x[static_cast<std::size_t>((i + k) + (j + l) * h)]);
-  return out;
-}
 
 // ---------------------------------------------------------------- simscan
 
@@ -152,7 +152,48 @@ struct ScanCase {
 std::string label(const ScanCase& c) {
   return "simscan " + std::to_string(c.b) + "×" + std::to_string(c.b) + " in " +
          std::to_string(c.w) + "×" + std::to_string(c.w) + ", N2 = " + std::to_string(c.n2) +
-         (c.image ? ", picture" : ", random");
+         (c.image ? ", picture" : ", random") + ", " + std::to_string(bench::kDistinct) +
+         " distinct windows in turn";
+}
+
+// One input of a matching case: a block and what it is matched against.
+struct Pair {
+  Values ref, other;
+};
+
+// kDistinct pairs: random ones, or windows of a 512 x 512 picture at
+// scattered places, each with the block at its centre, as block matching
+// takes them.
+std::vector<Pair> scan_inputs(const ScanCase& c) {
+  std::vector<Pair> pairs;
+  const int side = 512;
+  const Values pic = c.image ? picture(side, side, 2) : Values();
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> at(0, side - c.w);
+  for (std::size_t k = 0; k < bench::kDistinct; ++k) {
+    const auto seed = static_cast<unsigned>(2 * k);
+    if (c.image) {
+      const int i = at(rng), j = at(rng), centre = (c.w - c.b) / 2;
+      pairs.push_back({bench::block_of(pic, side, i + centre, j + centre, c.b, c.b),
+                       bench::block_of(pic, side, i, j, c.w, c.w)});
+    } else {
+      pairs.push_back({noise(static_cast<std::size_t>(c.b * c.b), seed + 1),
+                       noise(static_cast<std::size_t>(c.w * c.w), seed + 2)});
+    }
+  }
+  return pairs;
+}
+
+// The module's inputs for each pair: ref, the window or stack of `dims`, N2, tau_match 0.
+std::vector<bench::Inputs> module_inputs(const std::vector<Pair>& pairs, int b,
+                                         const std::vector<std::size_t>& dims, int n2) {
+  const auto n = std::make_shared<Array>(Array::scalar(n2));
+  const auto tau = std::make_shared<Array>(Array::scalar(0));
+  std::vector<bench::Inputs> sets;
+  for (const Pair& p : pairs)
+    sets.push_back({std::make_shared<Array>(Array::matrix(std::size_t(b), std::size_t(b), p.ref)),
+                    std::make_shared<Array>(Array::doubles(dims, p.other)), n, tau});
+  return sets;
 }
 
 // The full job done plainly: every distance by the literal loop, a partial
@@ -174,32 +215,33 @@ void literal_scan(const Values& ref, const Values& win, const ScanCase& c, Value
 }
 
 void bench_simscan(const ScanCase& c) {
-  const Values win = c.image ? picture(c.w, c.w, 2) : noise(static_cast<std::size_t>(c.w * c.w), 2);
-  const Values ref = c.image ? block_of(win, c.w, c.b, c.w / 3, c.w / 2)
-                             : noise(static_cast<std::size_t>(c.b * c.b), 1);
-  const auto ref_a = std::make_shared<Array>(Array::matrix(c.b, c.b, ref));
-  const auto win_a = std::make_shared<Array>(Array::matrix(c.w, c.w, win));
-  const auto n2 = std::make_shared<Array>(Array::scalar(c.n2));
-  const auto tau = std::make_shared<Array>(Array::scalar(0));
+  const auto pairs = std::make_shared<const std::vector<Pair>>(scan_inputs(c));
   auto blocks = std::make_shared<Values>(static_cast<std::size_t>(c.b * c.b * c.n2));
 
   std::vector<Contender> cs;
-  cs.push_back({"literal loop", [=] {
-                  literal_scan(ref, win, c, *blocks);
+  cs.push_back({"literal loop", [=, turn = bench::Rotation()]() mutable {
+                  const Pair& p = (*pairs)[turn()];
+                  literal_scan(p.ref, p.other, c, *blocks);
                   keep(blocks->data());
                 }});
-  add_module_paths(cs, "simscan", 3, {ref_a, win_a, n2, tau});
+  add_module_paths(cs, "simscan", 3,
+                   module_inputs(*pairs, c.b, {std::size_t(c.w), std::size_t(c.w)}, c.n2));
 #ifdef PATCHMEX_BENCH_OPENCV
   {
-    auto win32 = std::make_shared<cv::Mat>();
-    auto ref32 = std::make_shared<cv::Mat>();
     // cv::Mat is row-major: the transposes hold the same pixels.
-    cv::Mat(c.w, c.w, CV_64F, const_cast<double*>(win.data())).convertTo(*win32, CV_32F);
-    cv::Mat(c.b, c.b, CV_64F, const_cast<double*>(ref.data())).convertTo(*ref32, CV_32F);
+    auto mats = std::make_shared<std::vector<std::pair<cv::Mat, cv::Mat>>>();
+    for (const Pair& p : *pairs) {
+      cv::Mat win32, ref32;
+      cv::Mat(c.w, c.w, CV_64F, const_cast<double*>(p.other.data())).convertTo(win32, CV_32F);
+      cv::Mat(c.b, c.b, CV_64F, const_cast<double*>(p.ref.data())).convertTo(ref32, CV_32F);
+      mats->emplace_back(win32, ref32);
+    }
     auto result = std::make_shared<cv::Mat>();
     auto order = std::make_shared<std::vector<std::pair<float, int>>>();
-    cs.push_back({"OpenCV", [=] {
-                    cv::matchTemplate(*win32, *ref32, *result, cv::TM_SQDIFF);
+    cs.push_back({"OpenCV", [=, turn = bench::Rotation()]() mutable {
+                    const std::size_t k = turn();
+                    const Values& win = (*pairs)[k].other;
+                    cv::matchTemplate((*mats)[k].first, (*mats)[k].second, *result, cv::TM_SQDIFF);
                     order->clear();
                     for (int y = 0; y < result->rows; ++y)
                       for (int x = 0; x < result->cols; ++x)
@@ -242,42 +284,54 @@ void literal_rank(const Values& ref, const Values& stack, const StackCase& c, Va
                 &out[static_cast<std::size_t>(k) * e]);
 }
 
+// kDistinct stacks with their references: random, or blocks of a picture
+// at scattered places, as a block-matching step finds them, the reference
+// the first of them.
+std::vector<Pair> stack_inputs(const StackCase& c) {
+  const std::size_t e = static_cast<std::size_t>(c.b * c.b);
+  const int side = 256;
+  const Values pic = c.image ? picture(side, side, 4) : Values();
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> at(0, side - c.b);
+  std::vector<Pair> pairs;
+  for (std::size_t k = 0; k < bench::kDistinct; ++k) {
+    Pair p;
+    if (c.image) {
+      for (int s = 0; s < c.d; ++s) {
+        const Values blk = bench::block_of(pic, side, at(rng), at(rng), c.b, c.b);
+        p.other.insert(p.other.end(), blk.begin(), blk.end());
+      }
+      p.ref.assign(p.other.begin(), p.other.begin() + static_cast<long>(e));
+    } else {
+      const auto seed = static_cast<unsigned>(2 * k);
+      p.other = noise(e * static_cast<std::size_t>(c.d), seed + 4);
+      p.ref = noise(e, seed + 3);
+    }
+    pairs.push_back(std::move(p));
+  }
+  return pairs;
+}
+
 void bench_stackrank(const StackCase& c) {
   const std::size_t e = static_cast<std::size_t>(c.b * c.b);
-  Values stack;
-  if (c.image) {
-    // Blocks of a picture at scattered places, as a block-matching step finds them.
-    const int side = 256;
-    const Values pic = picture(side, side, 4);
-    std::mt19937 rng(5);
-    std::uniform_int_distribution<int> at(0, side - c.b);
-    for (int s = 0; s < c.d; ++s) {
-      const Values blk = block_of(pic, side, c.b, at(rng), at(rng));
-      stack.insert(stack.end(), blk.begin(), blk.end());
-    }
-  } else {
-    stack = noise(e * static_cast<std::size_t>(c.d), 4);
-  }
-  const Values ref =
-      c.image ? Values(stack.begin(), stack.begin() + static_cast<long>(e)) : noise(e, 3);
-  const auto ref_a = std::make_shared<Array>(Array::matrix(c.b, c.b, ref));
-  const auto stack_a = std::make_shared<Array>(
-      Array::doubles({std::size_t(c.b), std::size_t(c.b), std::size_t(c.d)}, stack));
-  const auto n2 = std::make_shared<Array>(Array::scalar(c.n2));
-  const auto tau = std::make_shared<Array>(Array::scalar(0));
+  const auto pairs = std::make_shared<const std::vector<Pair>>(stack_inputs(c));
   auto out = std::make_shared<Values>(e * static_cast<std::size_t>(c.n2));
 
   std::vector<Contender> cs;
-  cs.push_back({"literal loop", [=] {
-                  literal_rank(ref, stack, c, *out);
+  cs.push_back({"literal loop", [=, turn = bench::Rotation()]() mutable {
+                  const Pair& p = (*pairs)[turn()];
+                  literal_rank(p.ref, p.other, c, *out);
                   keep(out->data());
                 }});
-  add_module_paths(cs, "stackrank", 1, {ref_a, stack_a, n2, tau});
+  add_module_paths(
+      cs, "stackrank", 1,
+      module_inputs(*pairs, c.b, {std::size_t(c.b), std::size_t(c.b), std::size_t(c.d)}, c.n2));
   cs.push_back(bench::floor_contender(static_cast<long>(e) * c.d));
   bench::race(cs);
   bench::report("stackrank " + std::to_string(c.b) + "×" + std::to_string(c.b) + "×" +
                     std::to_string(c.d) + ", N2 = " + std::to_string(c.n2) +
-                    (c.image ? ", picture blocks" : ", random"),
+                    (c.image ? ", picture blocks" : ", random") + ", " +
+                    std::to_string(bench::kDistinct) + " distinct stacks in turn",
                 cs, {"literal loop"});
 }
 
@@ -322,7 +376,7 @@ void bench_tilestrip(const TileCase& c) {
   bench::report("tilestrip " + std::to_string(c.h) + "×" + std::to_string(c.w) + ", blocks " +
                     std::to_string(c.b) + "×" + std::to_string(c.b) + ", step " +
                     std::to_string(c.step),
-                cs, {"memcpy, fresh", "memcpy, touched"});
+                cs, {}, {"memcpy, fresh", "memcpy, touched"});
 }
 
 struct ShiftCase {
@@ -337,7 +391,7 @@ void bench_vecshift(const ShiftCase& c) {
   add_module_paths(cs, "vecshift", 1, {x, v});
   add_memcpy(cs, count);
   bench::race(cs);
-  bench::report("vecshift " + std::to_string(c.m) + "×" + std::to_string(c.n), cs,
+  bench::report("vecshift " + std::to_string(c.m) + "×" + std::to_string(c.n), cs, {},
                 {"memcpy, fresh", "memcpy, touched"});
 }
 
@@ -387,7 +441,7 @@ void bench_fixed_cost() {
                     mexcall::Result r = m.call(mod.outputs, mod.inputs);
                     keep(r.outputs[0].get());
                   }});
-    bench::add_entry(cs, entry, mod.outputs, mod.inputs, mod.output_extents);
+    bench::add_entry(cs, entry, mod.outputs, {mod.inputs}, mod.output_extents);
     bench::race(cs);
     bench::report(std::string("fixed cost: ") + mod.title, cs, {});
     std::printf("entry's own work: %.2f µs per call\n", (cs[1].seconds - cs[2].seconds) * 1e6);
@@ -397,13 +451,18 @@ void bench_fixed_cost() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A name given on the command line runs only the cases whose title holds it.
-  const std::string only = argc > 1 ? argv[1] : "";
+  // A name given on the command line runs only the cases whose title holds
+  // it; "-NAME" every case but those.
+  const std::string arg = argc > 1 ? argv[1] : "";
+  const bool except = arg.size() > 1 && arg[0] == '-';
+  const std::string only = except ? arg.substr(1) : arg;
+  const bench::Wanted wanted = [&](const std::string& what) {
+    return (what.find(only) != std::string::npos) != except;
+  };
   // Arrays of 64 KiB or more always come from fresh mappings, as a host's
   // large arrays do. glibc would otherwise raise the threshold after the first
   // free, and "fresh" memory would be reused memory in some rounds only.
   mallopt(M_MMAP_THRESHOLD, 64 * 1024);
-  const auto wanted = [&](const std::string& what) { return what.find(only) != std::string::npos; };
 #ifdef PATCHMEX_BENCH_OPENCV
   cv::setNumThreads(0);  // single-threaded, as the modules are
 #endif
@@ -425,5 +484,6 @@ int main(int argc, char** argv) {
       bench_vecshift(c);
   if (wanted("pieces")) bench::bench_pieces();
   if (wanted("fixed")) bench_fixed_cost();
-  bench::aggregation(only);
+  bench::aggregation(wanted);
+  bench::grouping(wanted);
 }

@@ -1,71 +1,182 @@
-function octave_bench()
+function octave_bench(only)
   % OCTAVE_BENCH times each module, called from Octave, against what an
   % Octave user writes instead, in interleaved rounds: each round runs one
   % batch of every contender of a case, in a new seeded order each round
   % (so that no contender always follows the same one); a contender's time is
-  % its median. Run with the Octave folder of
-  % the build on the path (make bench does).
+  % its median. Matching cases take each call's input from 64 distinct ones
+  % in turn: one input repeated lets the branch predictor learn the ranking.
+  % OCTAVE_BENCH runs every case but the demo's matching on all processors;
+  % OCTAVE_BENCH('threads') that case alone (make bench runs it unpinned).
+  % Run with the Octave folder of the build on the path (make bench does).
+  if nargin < 1
+    only = '';
+  end
   pkg load image
   rounds = 21;
-  printf('patchmex from Octave %s: medians of %d interleaved rounds\n', OCTAVE_VERSION, rounds);
+  distinct = 64;
+  printf('patchmex from Octave %s: medians of %d interleaved rounds (7 for the demo''s matching)\n', ...
+         OCTAVE_VERSION, rounds);
+  printf('processors this process may run on: %d\n', nproc());
+  if strcmp(only, 'threads')
+    demo_matching(nproc());
+    return;
+  end
 
-  % simscan: an 8 x 8 block in a 39 x 39 window, the best 16.
+  % simscan: an 8 x 8 block in a 39 x 39 window, the best 16; 64 windows,
+  % each with a block near one of its own.
   rand('seed', 1);
-  win = 255 * rand(39, 39);
-  ref = win(10:17, 20:27) + 5 * rand(8, 8);
+  wins = cell(1, distinct);
+  refs = cell(1, distinct);
+  for k = 1:distinct
+    wins{k} = 255 * rand(39, 39);
+    refs{k} = wins{k}(10:17, 20:27) + 5 * rand(8, 8);
+  end
   n2 = 16;
-  race('simscan 8×8 in 39×39, N2 = 16', rounds, ...
-       {'simscan', @() simscan(ref, win, n2, 0); ...
-        'conv2 sum-of-squares form + sort', @() by_conv2(ref, win, n2); ...
-        'im2col + sort', @() by_im2col(ref, win, n2)});
+  race('simscan 8×8 in 39×39, N2 = 16, 64 distinct windows in turn', rounds, ...
+       {'simscan', @(k) simscan(refs{k}, wins{k}, n2, 0); ...
+        'conv2 sum-of-squares form + sort', @(k) by_conv2(refs{k}, wins{k}, n2); ...
+        'im2col + sort', @(k) by_im2col(refs{k}, wins{k}, n2)});
 
-  % stackrank: 1000 blocks of 8 x 8, the best 16.
-  stack = 255 * rand(8, 8, 1000);
-  ref = stack(:, :, 1) + 5 * rand(8, 8);
-  race('stackrank 8×8×1000, N2 = 16', rounds, ...
-       {'stackrank', @() stackrank(ref, stack, n2, 0); ...
-        'reshape + sort', @() by_reshape(ref, stack, n2)});
+  % stackrank: 1000 blocks of 8 x 8, the best 16; 64 stacks.
+  stacks = cell(1, distinct);
+  for k = 1:distinct
+    stacks{k} = 255 * rand(8, 8, 1000);
+    refs{k} = stacks{k}(:, :, 1) + 5 * rand(8, 8);
+  end
+  race('stackrank 8×8×1000, N2 = 16, 64 distinct stacks in turn', rounds, ...
+       {'stackrank', @(k) stackrank(refs{k}, stacks{k}, n2, 0); ...
+        'reshape + sort', @(k) by_reshape(refs{k}, stacks{k}, n2)});
+  clear stacks
 
   % tilestrip: every 8 x 8 block of a 256 x 256 picture.
   x = 255 * rand(256, 256);
   race('tilestrip 256×256, blocks 8×8, step 1', rounds, ...
-       {'tilestrip', @() tilestrip(x, [8 8]); ...
-        'im2col(X, [8 8], ''sliding'')', @() im2col(x, [8 8], 'sliding')});
+       {'tilestrip', @(k) tilestrip(x, [8 8]); ...
+        'im2col(X, [8 8], ''sliding'')', @(k) im2col(x, [8 8], 'sliding')});
 
   % vecshift: a group of 1024 patches of 64 elements, one value per column.
   x = rand(64, 1024);
   v = rand(1, 1024);
   race('vecshift 64×1024', rounds, ...
-       {'vecshift', @() vecshift(x, v); ...
-        'X + V(:).''', @() x + v(:).'});
+       {'vecshift', @(k) vecshift(x, v); ...
+        'X + V(:).''', @(k) x + v(:).'});
 
   % tilemerge: every 8 x 8 block of a 256 x 256 picture summed back, and
   % the 5 x 5 blocks of the demo's grid (step 4) in a 512 x 512 one. Reading
-  % T once (sum(T(:))) is the memory's floor for any merge.
+  % T once (sum(T(:))) is what any merge must do: a point of reference, not
+  % another way.
   for c = {[256 8 1], [512 5 4]}
     [h, b, st] = num2cell(c{1}){:};
     x = 255 * rand(h, h);
     T = tilestrip(x, [b b], [st st]);
     idx = merge_indices(size(x), [b b], [st st]);
     race(sprintf('tilemerge %d×%d, blocks %d×%d, step %d', h, h, b, b, st), rounds, ...
-         {'tilemerge', @() tilemerge(T, [h h], [b b], [st st]); ...
-          'accumarray, indices made in the call', @() by_accumarray(T, size(x), [b b], [st st]); ...
+         {'tilemerge', @(k) tilemerge(T, [h h], [b b], [st st]), ''; ...
+          'accumarray, indices made in the call', @(k) by_accumarray(T, size(x), [b b], [st st]), ''; ...
           'accumarray, indices made once', ...
-          @() reshape(accumarray(idx(:), T(:), [numel(x) 1]), size(x)); ...
-          'reading T once: sum(T(:))', @() sum(T(:))});
+          @(k) reshape(accumarray(idx(:), T(:), [numel(x) 1]), size(x)), ''; ...
+          'reading T once, sum(T(:))', @(k) sum(T(:)), 'bound'});
   end
 
   % tileadd on the demo's shape: one grid column of 128 groups of 200
   % filtered 5 x 5 patches in a 512 x 512 image, one weight per group, sums
-  % and weights; each group packed as the demo's loop does it, then one call.
+  % and weights; each group packed as the demo's loop does it, then one call;
+  % and the calls alone.
   g = demo_column(512, 512, 5, 4, 15, 200, 256);
   [B, r, c, w] = pack_blocks(g, 5);
   [at_idx, at_val, at_w] = pack_indices(g, 5, 512);
-  race('tileadd 5×5, the demo''s shape: 128 groups of 200 blocks in 512×512', rounds, ...
-       {'tileadd, the demo''s code now', @() demo_tileadd(g, 5, 512, 512); ...
-        'accumarray, the demo''s code before', @() demo_accumarray(g, 5, 512, 512); ...
-        'tileadd call alone', @() tileadd(B, r, c, [512 512], w); ...
-        'accumarray calls alone', @() two_accumarrays(at_idx, at_val, at_w, 512 * 512)});
+  race('tileadd 5×5, the demo''s shape: 128 groups of 200 blocks in 512×512, packed as the demo does', ...
+       rounds, ...
+       {'tileadd and the demo''s packing now', @(k) demo_tileadd(g, 5, 512, 512); ...
+        'accumarray and the demo''s packing before', @(k) demo_accumarray(g, 5, 512, 512)});
+  race('tileadd 5×5, the calls alone: the same blocks', rounds, ...
+       {'tileadd', @(k) tileadd(B, r, c, [512 512], w); ...
+        'two accumarray calls', @(k) two_accumarrays(at_idx, at_val, at_w, 512 * 512)});
+
+  % tilepick: the 5 x 5 blocks that simgroup finds for one grid column of the
+  % demo (128 references, 200 matches each).
+  [Y, p, step, rad, N2] = demo_image();
+  gr = 0:step:rows(Y) - p;
+  gc = 256 * ones(size(gr));
+  [R, C] = simgroup(Y, gr, gc, p, rad, N2);
+  race('tilepick 5×5: the 25 600 blocks simgroup finds for one grid column of the demo', rounds, ...
+       {'tilepick', @(k) tilepick(Y, R, C, p); ...
+        'Y(index array), indices made in the call', @(k) by_indexing(Y, R, C, p)});
+
+  demo_matching(1);
+end
+
+% The demo's image: a 512 x 512 picture mirrored at its bottom and right
+% edges, as the demo pads it, so that its grid of 5 x 5 blocks at step 4 ends
+% at the last row and column (513 x 513, 16 384 references).
+function [Y, p, step, rad, N2] = demo_image()
+  p = 5;
+  step = 4;
+  rad = 15;
+  N2 = 200;
+  randn('seed', 5);
+  [i, j] = ndgrid(0:511, 0:511);
+  X = 128 + 60 * sin(i / 7) .* cos(j / 11) + 30 * sin((i + j) / 17) + 10 * randn(512);
+  Y = X([1:512 511], [1:512 511]);
+end
+
+% The demo's matching: simgroup once for every reference against the demo's
+% loop of simscan calls, each on the window it slices out, on `threads`
+% threads (1 or all processors); R and C compared once.
+function demo_matching(threads)
+  [Y, p, step, rad, N2] = demo_image();
+  [gr, gc] = ndgrid(0:step:rows(Y) - p, 0:step:columns(Y) - p);
+  [R, C] = demo_group(Y, gr(:), gc(:), p, rad, N2, threads);
+  [R2, C2] = demo_loop(Y, p, step, rad, N2);
+  if ~isequal(R, R2) || ~isequal(C, C2)
+    error('octave_bench: simgroup''s R and C differ from the loop''s');
+  end
+  if threads == 1
+    name = 'simgroup, 1 thread';
+  else
+    name = sprintf('simgroup, %d threads', threads);
+  end
+  race(sprintf(['%s: the demo''s matching, 5×5, radius 15, N2 = 200, %d references of %d×%d ' ...
+                '(R and C the same to the bit), on %d of the %d processors'], name, numel(gr), ...
+               rows(Y), columns(Y), threads, nproc()), 7, ...
+       {name, @(k) demo_group(Y, gr(:), gc(:), p, rad, N2, threads); ...
+        'the demo''s loop (slicing, simscan)', @(k) demo_loop(Y, p, step, rad, N2)});
+end
+
+function [R, C] = demo_group(Y, r, c, p, rad, N2, threads)
+  [R, C] = simgroup(Y, r, c, p, rad, N2, threads);
+end
+
+% demo/patchdenoise.m's loop up to its simscan call, keeping the matches'
+% places in Y as simgroup gives them.
+function [R, C] = demo_loop(Y, p, step, rad, N2)
+  [Hp, Wp] = size(Y);
+  refs = tilestrip(Y, [p p], [step step]);
+  grid_r = 0:step:Hp - p;
+  grid_c = 0:step:Wp - p;
+  R = zeros(N2, numel(grid_r) * numel(grid_c));
+  C = R;
+  g = 0;
+  for c = grid_c
+    c0 = max(0, c - rad);
+    c1 = min(Wp - p, c + rad);
+    for ir = 1:numel(grid_r)
+      g = g + 1;
+      r = grid_r(ir);
+      r0 = max(0, r - rad);
+      r1 = min(Hp - p, r + rad);
+      window = Y(r0 + 1:r1 + p, c0 + 1:c1 + p);
+      ref = reshape(refs(:, g), p, p);
+      [group, dr, dc] = simscan(ref, window, N2, 0);
+      R(:, g) = r0 + dr(:);
+      C(:, g) = c0 + dc(:);
+    end
+  end
+end
+
+function B = by_indexing(Y, R, C, p)
+  B = reshape(Y(1 + (0:p - 1)' + (0:p - 1) * rows(Y) + reshape(R + C * rows(Y), 1, 1, [])), ...
+              p, p, []);
 end
 
 % The 1-based linear index of every element of every block of the grid
@@ -180,9 +291,18 @@ function out = by_reshape(ref, stack, n2)
   out = stack(:, :, order(1:n2));
 end
 
+% Contenders: {name, function of the input's index 1..64 [, 'bound']}, the
+% module first. A bound is a point of reference, not another way to the same
+% result (a floor): it gets the module's time over its own instead of its
+% time over the module's.
 function race(title, rounds, contenders)
   n = rows(contenders);
+  bound = false(n, 1);
+  if columns(contenders) > 2
+    bound = strcmp(contenders(:, 3), 'bound');
+  end
   reps = zeros(n, 1);
+  calls = zeros(n, 1);
   for k = 1:n
     % Calls per batch: enough for about 20 ms.
     f = contenders{k, 2};
@@ -190,7 +310,8 @@ function race(title, rounds, contenders)
     while true
       t0 = tic;
       for q = 1:m
-        f();
+        f(mod(calls(k), 64) + 1);
+        calls(k) = calls(k) + 1;
       end
       t = toc(t0);
       if t > 5e-3
@@ -207,14 +328,25 @@ function race(title, rounds, contenders)
       f = contenders{k, 2};
       t0 = tic;
       for q = 1:reps(k)
-        f();
+        f(mod(calls(k), 64) + 1);
+        calls(k) = calls(k) + 1;
       end
       times(k, r) = toc(t0) / reps(k);
     end
   end
   t = median(times, 2);
-  printf('\n| %s | µs | time ÷ %s''s |\n|---|---:|---:|\n', title, contenders{1, 1});
+  printf('\n| %s | µs | time ÷ %s''s |', title, contenders{1, 1});
+  if any(bound)
+    printf(' %s''s time ÷ this one''s |\n|---|---:|---:|---:|\n', contenders{1, 1});
+  else
+    printf('\n|---|---:|---:|\n');
+  end
   for k = 1:n
-    printf('| %s | %.1f | %.2f |\n', contenders{k, 1}, t(k) * 1e6, t(k) / t(1));
+    if bound(k)
+      printf('| %s (for reference) | %.1f | | %.2f |\n', contenders{k, 1}, t(k) * 1e6, t(1) / t(k));
+    else
+      printf('| %s | %.1f | %.2f |%s\n', contenders{k, 1}, t(k) * 1e6, t(k) / t(1), ...
+             repmat(' |', 1, any(bound)));
+    end
   end
 end

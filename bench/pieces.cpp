@@ -112,10 +112,11 @@ double read_once(const double* x, std::size_t n) {
 }  // namespace
 
 void add_entry(std::vector<Contender>& cs, Entry entry, int nlhs,
-               const std::vector<const mxArray*>& inputs,
+               const std::vector<std::vector<const mxArray*>>& sets,
                const std::vector<std::vector<int>>& outputs) {
-  cs.push_back({"entry, called directly", [=] {
+  cs.push_back({"entry, called directly", [=, turn = Rotation(sets.size())]() mutable {
                   std::vector<mxArray*> plhs(static_cast<std::size_t>(nlhs), nullptr);
+                  const std::vector<const mxArray*>& inputs = sets[turn()];
                   standin::begin_call();
                   entry(nlhs, plhs.data(), static_cast<int>(inputs.size()),
                         const_cast<const mxArray**>(inputs.data()));
@@ -132,111 +133,144 @@ void add_entry(std::vector<Contender>& cs, Entry entry, int nlhs,
 
 namespace {
 
-// The ranking alone: the scored list copied back into the module's list,
-// then ranked; and the copy alone.
+// One input of a case, as plain buffers and as the module's arrays.
+struct Input {
+  Values ref, other;
+  Inputs arrays;
+  std::vector<const mxArray*> raw;
+};
+
+// kDistinct random inputs: a b x b block and `other` of `dims`, N2, tau_match 0.
+std::vector<Input> inputs_of(int b, const std::vector<std::size_t>& dims, int n2) {
+  std::size_t count = 1;
+  for (std::size_t d : dims) count *= d;
+  const auto n = std::make_shared<Array>(Array::scalar(n2));
+  const auto tau = std::make_shared<Array>(Array::scalar(0));
+  std::vector<Input> in(kDistinct);
+  for (std::size_t k = 0; k < kDistinct; ++k) {
+    const auto seed = static_cast<unsigned>(2 * k);
+    in[k].ref = noise(static_cast<std::size_t>(b * b), seed + 1);
+    in[k].other = noise(count, seed + 2);
+    in[k].arrays = {
+        std::make_shared<Array>(Array::matrix(std::size_t(b), std::size_t(b), in[k].ref)),
+        std::make_shared<Array>(Array::doubles(dims, in[k].other)), n, tau};
+    for (const auto& a : in[k].arrays) in[k].raw.push_back(a->get());
+  }
+  return in;
+}
+
+// The ranking alone: a scored list (of each input in turn) copied back into
+// the module's list, then ranked; and the copy alone.
 template <class Score>
 void add_ranking(std::vector<Contender>& cs, const Score& score, ranking::CandidateList& list,
                  int n2) {
-  score();
-  auto scored = std::make_shared<std::vector<ranking::Candidate>>(list.begin(), list.end());
+  auto scored = std::make_shared<std::vector<std::vector<ranking::Candidate>>>();
+  for (std::size_t k = 0; k < kDistinct; ++k) {
+    score(k);
+    scored->emplace_back(list.begin(), list.end());
+  }
   ranking::CandidateList* to = &list;
-  cs.push_back({"copy of the scored list", [=] {
-                  std::copy(scored->begin(), scored->end(), to->data());
+  cs.push_back({"copy of the scored list", [=, turn = Rotation()]() mutable {
+                  const auto& from = (*scored)[turn()];
+                  std::copy(from.begin(), from.end(), to->data());
                   keep(to->data());
                 }});
-  cs.push_back({"copy of the scored list, ranking", [=] {
-                  std::copy(scored->begin(), scored->end(), to->data());
+  cs.push_back({"copy of the scored list, ranking", [=, turn = Rotation()]() mutable {
+                  const auto& from = (*scored)[turn()];
+                  std::copy(from.begin(), from.end(), to->data());
                   keep(ranking::rank_candidates(*to, n2));
                 }});
 }
 
 void add_module(std::vector<Contender>& cs, const std::string& name, int nlhs,
-                const std::vector<std::shared_ptr<Array>>& inputs) {
+                const std::shared_ptr<const std::vector<Input>>& in) {
   auto m = std::make_shared<mexcall::Module>(PATCHMEX_MATLAB_DIR, name);
-  std::vector<const mxArray*> raw;
-  for (const auto& a : inputs) raw.push_back(a->get());
-  cs.push_back({"module, through the stand-in's call", [=] {
-                  mexcall::Result r = m->call(nlhs, raw);
+  cs.push_back({"module, through the stand-in's call", [=, turn = Rotation()]() mutable {
+                  mexcall::Result r = m->call(nlhs, (*in)[turn()].raw);
                   keep(r.outputs[0].get());
-                  keep(inputs);
                 }});
+}
+
+std::vector<std::vector<const mxArray*>> raw_sets(const std::vector<Input>& in) {
+  std::vector<std::vector<const mxArray*>> sets;
+  for (const Input& x : in) sets.push_back(x.raw);
+  return sets;
 }
 
 void stackrank_pieces(int b, int d, int n2) {
   const std::size_t e = static_cast<std::size_t>(b * b);
-  auto ref = std::make_shared<Values>(noise(e, 3));
-  auto stack = std::make_shared<Values>(noise(e * static_cast<std::size_t>(d), 4));
+  const auto in = std::make_shared<const std::vector<Input>>(
+      inputs_of(b, {std::size_t(b), std::size_t(b), std::size_t(d)}, n2));
   auto out = std::make_shared<Values>(e * static_cast<std::size_t>(n2));
-  const auto set = [=] {
+  const auto set = [=](std::size_t k) {
     stackrank::h_blk = stackrank::w_blk = stackrank::h_array = stackrank::w_array = b;
     stackrank::d_blk = 1;
     stackrank::d_array = d;
-    stackrank::ref_blk = ref->data();
-    stackrank::array3D_in = stack->data();
+    stackrank::ref_blk = (*in)[k].ref.data();
+    stackrank::array3D_in = (*in)[k].other.data();
     stackrank::array3D_out = out->data();
     stackrank::N2 = n2;
   };
+  const std::size_t size = e * static_cast<std::size_t>(d);
   std::vector<Contender> cs;
   cs.push_back(floor_contender(static_cast<long>(e) * d));
-  cs.push_back({"the stack read once", [=] { keep(read_once(stack->data(), stack->size())); }});
+  cs.push_back({"the stack read once", [=, turn = Rotation()]() mutable {
+                  keep(read_once((*in)[turn()].other.data(), size));
+                }});
 #ifdef PATCHMEX_AVX2_PATH
   if (dispatch::chosen() == dispatch::Path::avx2) {
     // Lanes of 16 runs at a time, in a buffer that stays in the first-level
     // cache (8 KiB at 8 x 8).
     auto lanes = std::make_shared<Values>(e * kLaneRuns);
-    cs.push_back({"filling the lanes alone", [=] {
-                    fill_lanes(stack->data(), static_cast<std::ptrdiff_t>(e), d, lanes->data());
+    cs.push_back({"filling the lanes alone", [=, turn = Rotation()]() mutable {
+                    fill_lanes((*in)[turn()].other.data(), static_cast<std::ptrdiff_t>(e), d,
+                               lanes->data());
                     keep(lanes->data());
                   }});
-    cs.push_back({"sums from filled lanes alone",
-                  [=] { keep(sums_of_lanes(lanes->data(), ref->data(), b, b, d)); }});
+    cs.push_back({"sums from filled lanes alone", [=, turn = Rotation()]() mutable {
+                    keep(sums_of_lanes(lanes->data(), (*in)[turn()].ref.data(), b, b, d));
+                  }});
   }
 #endif
-  cs.push_back({"scoring", [=] {
-                  set();
+  cs.push_back({"scoring", [=, turn = Rotation()]() mutable {
+                  set(turn());
                   stackrank::score_runs();
                 }});
-  cs.push_back({"scoring, ranking", [=] {
-                  set();
+  cs.push_back({"scoring, ranking", [=, turn = Rotation()]() mutable {
+                  set(turn());
                   stackrank::array_sorting();
                 }});
   add_ranking(
       cs,
-      [=] {
-        set();
+      [=](std::size_t k) {
+        set(k);
         stackrank::score_runs();
       },
       stackrank::patch_dist, n2);
-  cs.push_back({"scoring, ranking, gather (the kernel)", [=] {
-                  set();
+  cs.push_back({"scoring, ranking, gather (the kernel)", [=, turn = Rotation()]() mutable {
+                  set(turn());
                   stackrank::array_sorting();
                   stackrank::outputArray();
                   keep(out->data());
                 }});
-  const std::vector<std::shared_ptr<Array>> inputs = {
-      std::make_shared<Array>(Array::matrix(std::size_t(b), std::size_t(b), *ref)),
-      std::make_shared<Array>(
-          Array::doubles({std::size_t(b), std::size_t(b), std::size_t(d)}, *stack)),
-      std::make_shared<Array>(Array::scalar(n2)), std::make_shared<Array>(Array::scalar(0))};
-  std::vector<const mxArray*> raw;
-  for (const auto& a : inputs) raw.push_back(a->get());
-  add_entry(cs, stackrank_entry, 1, raw, {{b, b, n2}});
-  add_module(cs, "stackrank", 1, inputs);
+  add_entry(cs, stackrank_entry, 1, raw_sets(*in), {{b, b, n2}});
+  add_module(cs, "stackrank", 1, in);
   race(cs);
   report("pieces of stackrank " + std::to_string(b) + "×" + std::to_string(b) + "×" +
-             std::to_string(d) + ", N2 = " + std::to_string(n2) + ", random",
+             std::to_string(d) + ", N2 = " + std::to_string(n2) + ", random, " +
+             std::to_string(kDistinct) + " distinct stacks in turn",
          cs, {});
 }
 
 void simscan_pieces(int b, int w, int n2) {
-  auto ref = std::make_shared<Values>(noise(static_cast<std::size_t>(b * b), 1));
-  auto win = std::make_shared<Values>(noise(static_cast<std::size_t>(w * w), 2));
+  const auto in = std::make_shared<const std::vector<Input>>(
+      inputs_of(b, {std::size_t(w), std::size_t(w)}, n2));
   auto out = std::make_shared<Values>(static_cast<std::size_t>(b * b * n2 + 2 * n2));
-  const auto set = [=] {
+  const auto set = [=](std::size_t k) {
     simscan::h_blk = simscan::w_blk = b;
     simscan::h_win = simscan::w_win = w;
-    simscan::ref_blk = ref->data();
-    simscan::search_window = win->data();
+    simscan::ref_blk = (*in)[k].ref.data();
+    simscan::search_window = (*in)[k].other.data();
     simscan::N2 = n2;
     simscan::array3D = out->data();
     simscan::idx_r = out->data() + b * b * n2;
@@ -244,39 +278,33 @@ void simscan_pieces(int b, int w, int n2) {
   };
   std::vector<Contender> cs;
   cs.push_back(floor_contender(static_cast<long>(w - b + 1) * (w - b + 1) * b * b));
-  cs.push_back({"scoring", [=] {
-                  set();
+  cs.push_back({"scoring", [=, turn = Rotation()]() mutable {
+                  set(turn());
                   simscan::score_positions();
                 }});
-  cs.push_back({"scoring, ranking", [=] {
-                  set();
+  cs.push_back({"scoring, ranking", [=, turn = Rotation()]() mutable {
+                  set(turn());
                   simscan::block_matching();
                 }});
   add_ranking(
       cs,
-      [=] {
-        set();
+      [=](std::size_t k) {
+        set(k);
         simscan::score_positions();
       },
       simscan::patch_dist, n2);
-  cs.push_back({"scoring, ranking, gather (the kernel)", [=] {
-                  set();
+  cs.push_back({"scoring, ranking, gather (the kernel)", [=, turn = Rotation()]() mutable {
+                  set(turn());
                   simscan::block_matching();
                   simscan::outputArray();
                   keep(out->data());
                 }});
-  const std::vector<std::shared_ptr<Array>> inputs = {
-      std::make_shared<Array>(Array::matrix(std::size_t(b), std::size_t(b), *ref)),
-      std::make_shared<Array>(Array::matrix(std::size_t(w), std::size_t(w), *win)),
-      std::make_shared<Array>(Array::scalar(n2)), std::make_shared<Array>(Array::scalar(0))};
-  std::vector<const mxArray*> raw;
-  for (const auto& a : inputs) raw.push_back(a->get());
-  add_entry(cs, simscan_entry, 3, raw, {{b, b, n2}, {1, 1, n2}, {1, 1, n2}});
-  add_module(cs, "simscan", 3, inputs);
+  add_entry(cs, simscan_entry, 3, raw_sets(*in), {{b, b, n2}, {1, 1, n2}, {1, 1, n2}});
+  add_module(cs, "simscan", 3, in);
   race(cs);
   report("pieces of simscan " + std::to_string(b) + "×" + std::to_string(b) + " in " +
              std::to_string(w) + "×" + std::to_string(w) + ", N2 = " + std::to_string(n2) +
-             ", random",
+             ", random, " + std::to_string(kDistinct) + " distinct windows in turn",
          cs, {});
 }
 

@@ -15,9 +15,10 @@ using Entry = void (*)(int, mxArray**, int, const mxArray**);
 // The entry called as a host would, with only the stand-in's bookkeeping of
 // the call's arrays around it ("entry, called directly"), and that
 // bookkeeping with the outputs the entry creates (extents `outputs`) but
-// without the entry ("the host's part alone"). The inputs must outlive cs.
+// without the entry ("the host's part alone"). Each call takes the next set
+// of inputs, in turn; they must outlive cs.
 void add_entry(std::vector<Contender>& cs, Entry entry, int nlhs,
-               const std::vector<const mxArray*>& inputs,
+               const std::vector<std::vector<const mxArray*>>& sets,
                const std::vector<std::vector<int>>& outputs);
 
 }  // namespace bench

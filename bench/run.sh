@@ -2,9 +2,10 @@
 # Usage: bench/run.sh BUILD [PIN...]
 # Runs the benchmarks of BUILD (BUILD/bench/patchmex_bench, then, when Octave
 # and BUILD/octave are there, bench/octave_bench.m), each under PIN (e.g.
-# taskset -c 13) when given. What they print is shown as it comes and kept in
-# BUILD/bench/results.txt; bench/chart.sh then draws its speed-ups into
-# BUILD/bench/speedups.png.
+# taskset -c 13) when given; the cases on all processors (simgroup's
+# threads) run after them, never pinned. What they print is shown as it
+# comes and kept in BUILD/bench/results.txt; bench/chart.sh then draws its
+# speed-ups into BUILD/bench/speedups.png.
 set -eu
 build=$1
 shift
@@ -20,10 +21,13 @@ run() {
   return "$(cat "$status")"
 }
 
-run "$@" "$build/bench/patchmex_bench"
+run "$@" "$build/bench/patchmex_bench" -threads
+run "$build/bench/patchmex_bench" threads
 if command -v octave-cli >/dev/null && [ -f "$build/octave/simscan.mex" ]; then
   run "$@" octave-cli --norc --no-history --quiet --path "$build/octave" --path "$here" \
     --eval octave_bench
+  run octave-cli --norc --no-history --quiet --path "$build/octave" --path "$here" \
+    --eval "octave_bench('threads')"
 fi
 echo "results: $results"
 sh "$here/chart.sh" "$results" "$build/bench/speedups.png"

@@ -1,4 +1,6 @@
 // The shared timing helpers of bench.h.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +10,7 @@
 
 #include "bench/bench.h"
 #include "dispatch/path.h"
+#include "workers/workers.h"
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__))
 #include <cpuid.h>
@@ -197,7 +200,7 @@ Contender floor_contender(long position_elements) {
 }
 
 void report(const std::string& title, const std::vector<Contender>& cs,
-            const std::vector<std::string>& baselines) {
+            const std::vector<std::string>& baselines, const std::vector<std::string>& bounds) {
   const auto named = [&](const std::string& n) {
     return std::find_if(cs.begin(), cs.end(), [&](const Contender& x) { return x.name == n; });
   };
@@ -206,9 +209,10 @@ void report(const std::string& title, const std::vector<Contender>& cs,
   std::printf("\n| %s | µs |", title.c_str());
   if (has_floor) std::printf(" ÷ floor |");
   for (const std::string& b : baselines) std::printf(" × %s |", b.c_str());
+  for (const std::string& b : bounds) std::printf(" ÷ %s |", b.c_str());
   std::printf("\n|---|---:|");
   if (has_floor) std::printf("---:|");
-  for (std::size_t b = 0; b < baselines.size(); ++b) std::printf("---:|");
+  for (std::size_t b = 0; b < baselines.size() + bounds.size(); ++b) std::printf("---:|");
   std::printf("\n");
   for (const Contender& c : cs) {
     std::printf("| %s | %.2f |", c.name.c_str(), c.seconds * 1e6);
@@ -220,9 +224,30 @@ void report(const std::string& title, const std::vector<Contender>& cs,
       else
         std::printf(" %.2f |", base->seconds / c.seconds);
     }
+    for (const std::string& b : bounds) {
+      const auto bound = named(b);
+      if (bound == cs.end() || bound->name == c.name)
+        std::printf(" |");
+      else
+        std::printf(" %.2f |", c.seconds / bound->seconds);
+    }
     std::printf("\n");
   }
   std::fflush(stdout);
+}
+
+const Contender* find(const std::vector<Contender>& cs, const std::string& name) {
+  for (const Contender& c : cs)
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+void ratio(const std::vector<Contender>& cs, const std::string& a, const std::string& b,
+           const char* what) {
+  const Contender* x = find(cs, a);
+  const Contender* y = find(cs, b);
+  if (x != nullptr && y != nullptr)
+    std::printf("%s ÷ %s: %.2f (%s)\n", a.c_str(), b.c_str(), x->seconds / y->seconds, what);
 }
 
 void print_processor() {
@@ -233,9 +258,10 @@ void print_processor() {
   race(cs);
   const double per_step = cs[0].seconds / static_cast<double>(kSteps);
   std::printf(
-      "processor: %s; path %s; floor: %d lanes per step (subtract, square, add), %.3f ns "
-      "per step",
-      processor().c_str(), dispatch::name(dispatch::chosen()), lanes(), per_step * 1e9);
+      "processor: %s; %ld processors online, this process may run on %d; path %s; floor: %d "
+      "lanes per step (subtract, square, add), %.3f ns per step",
+      processor().c_str(), sysconf(_SC_NPROCESSORS_ONLN), workers::processors(),
+      dispatch::name(dispatch::chosen()), lanes(), per_step * 1e9);
   if (clocked) {
     const double per_cycle = cs[1].seconds / static_cast<double>(kPasses * kAddsPerPass);
     std::printf(

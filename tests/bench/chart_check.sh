@@ -2,10 +2,12 @@
 # Usage: chart_check.sh SOURCE_DIR WORK
 # bench/chart.sh reads the tables of make bench by their header names: on a
 # fixture with columns in another order, a "÷ floor" column, a new column, a
-# path the run did not choose, a bound ("× arithmetic floor", "× reading T
-# once"), a table of two modules with a literal loop each, a table without
-# speed-ups and an Octave table, it must give exactly the bars
-# written below. With gnuplot installed it must also write a PNG.
+# path the run did not choose, bounds ("÷ NAME" columns, and the older
+# "× arithmetic floor", "× memcpy, touched", "× reading T once"), a table of
+# two modules with a literal loop each, simgroup against simscan, tables
+# without speed-ups (threads, a fixed cost) and Octave tables, one with a
+# point of reference, it must give exactly the bars written below, each case
+# named short. With gnuplot installed it must also write a PNG.
 set -eu
 source=$1
 work=$2
@@ -13,14 +15,17 @@ mkdir -p "$work"
 fixture=$source/tests/bench/results_fixture.txt
 tab=$(printf '\t')
 expected=$(sed "s/ | /$tab/g" <<'BARS'
-module, avx2 path | simscan 8×8 in 39×39: × OpenCV | 4.00
-module, avx2 path | simscan 8×8 in 39×39: × literal loop | 8.00
-module, avx2 path | simscan 8×8 in 39×39: × something new | 16.00
-module, avx2 path | stackrank 8×8×1000: × literal loop | 2.50
-module (one path) | tilestrip 256×256: × memcpy, fresh | 0.99
-module, avx2 path | tilemerge and tileadd 256×256, tilemerge: × literal grid_merge | 1.50
-module, avx2 path | tilemerge and tileadd 256×256, tileadd: × literal position_add | 1.67
-called from Octave | simscan 8×8 in 39×39, N2 = 16, from Octave: × im2col + sort | 64.00
+module, avx2 path | simscan 8×8 in 39×39, random | OpenCV | 4.00
+module, avx2 path | simscan 8×8 in 39×39, random | literal loop | 8.00
+module, avx2 path | simscan 8×8 in 39×39, random | something new | 16.00
+module, avx2 path | stackrank 8×8×1000, picture blocks | literal loop | 2.50
+module, avx2 path | tilemerge 256×256, 8×8, step 1 | literal grid_merge | 1.50
+module, avx2 path | tileadd 256×256, 8×8, step 1 | literal position_add | 1.67
+module, avx2 path | simgroup 5×5, radius 15 | simscan call, 128 windows in turn | 1.10
+module, one path | tilepick 8×8 at simgroup's positions | literal loop | 0.96
+called from Octave | simscan 8×8 in 39×39 (Octave) | im2col + sort | 64.00
+called from Octave | tilemerge 256×256, 8×8, step 1 (Octave) | accumarray, indices made once | 5.00
+called from Octave | simgroup, 1 thread (Octave) | the demo's loop: window slicing, simscan | 2.20
 BARS
 )
 got=$(sh "$source/bench/chart.sh" --bars "$fixture")
