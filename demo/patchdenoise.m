@@ -21,8 +21,8 @@ function [denoised, info] = patchdenoise(noisy, sigma, options)
 %     distance   a patch joins a group only when its mean squared
 %                difference from the reference is at most this
 %                multiple of SIGMA^2, 0 to Inf                     [4 0.64]
-%     window     beta of the Kaiser window on the patches, 0 or
-%                more (0: flat)                                    [2 2]
+%     window     beta of the Kaiser window on the patches, 0 to 50
+%                (0: flat)                                         [2 2]
 %   Settings with one value:
 %     threshold  stage 1 keeps the coefficients above this
 %                multiple of SIGMA, 0 or more                      2.6
@@ -59,22 +59,24 @@ function [denoised, info] = patchdenoise(noisy, sigma, options)
 %   patches taken on a grid that ends at the last row and column:
 %     - SIMGROUP finds each reference's N2 most similar patches in the
 %       window around it, with their distances (stage 1 on NOISY, stage 2
-%       on the stage-1 estimate); a group keeps the leading run of them
-%       within the distance limit, cut to a power of 2, the lengths the
-%       1-D Haar transform along a group takes; the groups of one size are
-%       filtered together:
+%       on the stage-1 estimate), the reference first (before blocks equal
+%       to it); a group keeps the leading run of them within the distance
+%       limit, cut to a power of 2, the lengths the 1-D Haar transform
+%       along a group takes; the groups of one size are filtered together;
 %     - TILEPICK takes their patches as one stack (stage 2: the same
 %       positions from NOISY and from the estimate); one matrix product
 %       gives every patch's separable 2-D transform, another the
 %       orthonormal Haar transform along every group;
 %     - stage 1 keeps the coefficients above threshold * SIGMA and weighs
-%       a group by 1 / (coefficients kept); stage 2 multiplies NOISY's
-%       coefficients by the Wiener gains E^2 / (E^2 + SIGMA^2) of the
-%       estimate's coefficients E and weighs a group by 1 / (sum of the
-%       squared gains);
+%       a group by 1 / max(coefficients kept, 1); stage 2 multiplies
+%       NOISY's coefficients by the Wiener gains E^2 / (E^2 + SIGMA^2) of
+%       the estimate's coefficients E and weighs a group by
+%       1 / max(sum of the squared gains, 1);
 %     - the inverse products give every patch's estimate, times the Kaiser
 %       window; TILEADD adds them at their places with their groups'
 %       weights, and the sums are divided by the summed windowed weights.
+%       A pixel no patch covers (a step larger than the patch) keeps the
+%       stage's input: NOISY, then the stage-1 estimate.
 %   The filter works in units of SIGMA. SIGMA = 0, or a SIGMA below 2^-52
 %   of NOISY's largest magnitude, returns NOISY (as double) unchanged; where
 %   NOISY / SIGMA exceeds 2^20 in magnitude the transforms run in double.
@@ -249,8 +251,9 @@ function prm = settings(options)
   end
   prm.distance = double(v(:).' .* [1 1]);
   v = prm.window;
-  if ~isnumeric(v) || ~isreal(v) || ~any(numel(v) == [1 2]) || any(~(v >= 0)) || any(isinf(v))
-    error('patchdenoise: option window must be one or two (stage 1, stage 2) finite numbers of at least 0');
+  % Beyond 50 the window's edges vanish against its centre.
+  if ~isnumeric(v) || ~isreal(v) || ~any(numel(v) == [1 2]) || any(~(v >= 0 & v <= 50))
+    error('patchdenoise: option window must be one or two (stage 1, stage 2) numbers from 0 to 50');
   end
   prm.window = double(v(:).' .* [1 1]);
   v = prm.threshold;
@@ -419,9 +422,9 @@ function [estimate, total, threads] = transform_stage(stage, X, basic, prm, prec
     used = min([prm.threads, numel(refs), 256]);
     threads = max(threads, used);
     [R, C, D] = simgroup(match, gr(refs), gc(refs), p, prm.radius(stage), N2, used);
-    % Matches come best first, the reference itself (distance 0) first of
-    % all: the members within the limit are a leading run, cut to a power
-    % of 2 for the Haar transform along the group.
+    [R, C] = reference_first(R, C, gr(refs), gc(refs));
+    % Matches come best first: the members within the limit are a leading
+    % run, cut to a power of 2 for the Haar transform along the group.
     n = sum(D <= limit, 1);
     n = 2 .^ floor(log2(max(n, 1)));
     % The chunk's sums on the rectangle its matches cover.
@@ -456,9 +459,35 @@ function [estimate, total, threads] = transform_stage(stage, X, basic, prm, prec
     mass(rows, cols) = mass(rows, cols) + M;
     last = show_progress(label, refs(end), total, toc(start), prm.progress, last, true);
   end
-  % Every pixel lies in some reference block, whose group holds it: no
-  % weight sum is 0.
-  estimate = num ./ conv2(mass, win);
+  % A grid step beyond the patch leaves pixels that no block covers: they
+  % keep the stage's input.
+  den = conv2(mass, win);
+  if stage == 1
+    estimate = X;
+  else
+    estimate = basic;
+  end
+  covered = den > 0;
+  estimate(covered) = num(covered) ./ den(covered);
+end
+
+function [R, C] = reference_first(R, C, r, c)
+  % Blocks equal to the reference (distance 0) may come before it: put the
+  % reference first, in the place of such a block, so that every group
+  % covers its reference and every pixel is covered. The distances stay.
+  r = r(:).';
+  c = c(:).';
+  self = R == r & C == c;
+  moved = find(~self(1, :));
+  if isempty(moved)
+    return;
+  end
+  [found, at] = max(self(:, moved), [], 1);
+  swap = sub2ind(size(R), at(found), moved(found));
+  R(swap) = R(1, moved(found));
+  C(swap) = C(1, moved(found));
+  R(1, moved) = r(moved);
+  C(1, moved) = c(moved);
 end
 
 function [E, w] = hard_threshold(Z, G, thr)
