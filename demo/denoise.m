@@ -92,25 +92,27 @@ start = tic();
 [denoised, info] = patchdenoise(noisy, sigma, struct("progress", progress));
 seconds = toc(start);
 prm = info.options;
-printf("method %s: patches %dx%d on a grid of step %d, groups of up to %d (stage 1) and %d (stage 2)\n", ...
-       prm.method, prm.patch(1), prm.patch(1), prm.step(1), prm.N2(1), prm.N2(2));
-printf("  in %dx%d windows; simgroup on %d threads of %d processors\n", ...
-       2 * prm.radius(1) + prm.patch(1), 2 * prm.radius(1) + prm.patch(1), info.threads, nproc("current"));
+for k = 1:2
+  w = 2 * prm.radius(k) + prm.patch(k);
+  printf("stage %d (%s): patches %dx%d on a grid of step %d, groups of up to %d in %dx%d windows\n", ...
+         k, info.stages(k).name, prm.patch(k), prm.patch(k), prm.step(k), prm.N2(k), w, w);
+end
+printf("simgroup on %d threads, %d processors\n", info.threads, nproc("current"));
 denoised = min(max(denoised, 0), 255);
 
 psnr_noisy = psnr255(noisy, clean);
 psnr_basic = psnr255(min(max(info.basic, 0), 255), clean);
 psnr_denoised = psnr255(denoised, clean);
-printf("PSNR noisy    %6.2f dB\n", psnr_noisy);
-printf("PSNR stage 1  %6.2f dB\n", psnr_basic);
-printf("PSNR denoised %6.2f dB  (%+.2f dB)\n", psnr_denoised, psnr_denoised - psnr_noisy);
+printf("PSNR noisy    %6.3f dB\n", psnr_noisy);
+printf("PSNR stage 1  %6.3f dB\n", psnr_basic);
+printf("PSNR denoised %6.3f dB  (%+.2f dB)\n", psnr_denoised, psnr_denoised - psnr_noisy);
 printf("time %.2f s: stage 1 %.2f s, stage 2 %.2f s, %d groups; peak resident %.0f MB\n", seconds, ...
        info.stages(1).seconds, info.stages(2).seconds, info.groups, info.peak / 2 ^ 20);
 if (strcmp(getenv("DEMO_COMPARE"), "1"))
   start = tic();
   old = patchdenoise(noisy, sigma, struct("method", "bayes", "progress", progress));
   old_seconds = toc(start);
-  printf("method bayes: PSNR %.2f dB, time %.2f s; the transform method %.1f x faster, on %d processors\n", ...
+  printf("method bayes: PSNR %.3f dB, time %.2f s; the transform method %.1f x faster, on %d processors\n", ...
          psnr255(min(max(old, 0), 255), clean), old_seconds, old_seconds / seconds, nproc("current"));
 end
 

@@ -16,16 +16,16 @@ function [denoised, info] = patchdenoise(noisy, sigma, options)
 %     patch      side of the square patches, in pixels             [8 8]
 %     step       step of the grid of reference patches             [3 4]
 %     radius     the search window reaches this far around a
-%                reference patch, in pixels                        [16 16]
+%                reference patch, in pixels                        [24 16]
 %     N2         most patches in a group; sizes are powers of 2    [16 16]
 %     distance   a patch joins a group only when its mean squared
 %                difference from the reference is at most this
-%                multiple of SIGMA^2, 0 to Inf                     [4 0.64]
+%                multiple of SIGMA^2, 0 to Inf                     [6 Inf]
 %     window     beta of the Kaiser window on the patches, 0 to 50
 %                (0: flat)                                         [2 2]
 %   Settings with one value:
 %     threshold  stage 1 keeps the coefficients above this
-%                multiple of SIGMA, 0 or more                      2.6
+%                multiple of SIGMA, 0 or more                      2.55
 %     basis      stage 1's 2-D transform: 'bior1.5', 'dct' or
 %                'haar' (the first and last need a stage-1 patch
 %                side that is a power of 2); stage 2 uses 'dct'    'bior1.5'
@@ -187,8 +187,8 @@ function prm = settings(options)
     error('patchdenoise: OPTIONS must be a struct');
   end
   transform = struct('method', 'transform', 'patch', [8 8], 'step', [3 4], ...
-                     'radius', [16 16], 'N2', [16 16], 'distance', [4 0.64], ...
-                     'window', [2 2], 'threshold', 2.6, 'basis', 'bior1.5', ...
+                     'radius', [24 16], 'N2', [16 16], 'distance', [6 Inf], ...
+                     'window', [2 2], 'threshold', 2.55, 'basis', 'bior1.5', ...
                      'precision', 'single', 'chunk', 1024, 'threads', default_threads(), ...
                      'progress', 'none');
   bayes = struct('method', 'bayes', 'patch', 5, 'step', 4, 'radius', 15, 'N2', 200, ...
