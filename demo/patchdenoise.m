@@ -20,7 +20,7 @@ function [denoised, info] = patchdenoise(noisy, sigma, options)
 %     N2         most patches in a group; sizes are powers of 2    [16 16]
 %     distance   a patch joins a group only when its mean squared
 %                difference from the reference is at most this
-%                multiple of SIGMA^2, 0 to Inf                     [6 Inf]
+%                multiple of SIGMA^2, 0 to Inf (Inf: no limit)     [Inf Inf]
 %     window     beta of the Kaiser window on the patches, 0 to 50
 %                (0: flat)                                         [2 2]
 %   Settings with one value:
@@ -187,7 +187,7 @@ function prm = settings(options)
     error('patchdenoise: OPTIONS must be a struct');
   end
   transform = struct('method', 'transform', 'patch', [8 8], 'step', [3 4], ...
-                     'radius', [24 16], 'N2', [16 16], 'distance', [6 Inf], ...
+                     'radius', [24 16], 'N2', [16 16], 'distance', [Inf Inf], ...
                      'window', [2 2], 'threshold', 2.55, 'basis', 'bior1.5', ...
                      'precision', 'single', 'chunk', 1024, 'threads', default_threads(), ...
                      'progress', 'none');
@@ -421,11 +421,17 @@ function [estimate, total, threads] = transform_stage(stage, X, basic, prm, prec
     refs = first:min(first + prm.chunk - 1, total);
     used = min([prm.threads, numel(refs), 256]);
     threads = max(threads, used);
-    [R, C, D] = simgroup(match, gr(refs), gc(refs), p, prm.radius(stage), N2, used);
+    if isinf(limit)
+      [R, C] = simgroup(match, gr(refs), gc(refs), p, prm.radius(stage), N2, used);
+      n = size(R, 1) * ones(1, numel(refs));
+    else
+      [R, C, D] = simgroup(match, gr(refs), gc(refs), p, prm.radius(stage), N2, used);
+      % Matches come best first: the members within the limit are a
+      % leading run.
+      n = sum(D <= limit, 1);
+    end
     [R, C] = reference_first(R, C, gr(refs), gc(refs));
-    % Matches come best first: the members within the limit are a leading
-    % run, cut to a power of 2 for the Haar transform along the group.
-    n = sum(D <= limit, 1);
+    % Cut to a power of 2 for the Haar transform along the group.
     n = 2 .^ floor(log2(max(n, 1)));
     % The chunk's sums on the rectangle its matches cover.
     r0 = min(R(:));

@@ -206,7 +206,7 @@ end
 
 function info_and_progress()
   [noisy, ~] = picture(40, 50, 20, 12);
-  o = struct('step', [3 4], 'patch', [8 6], 'N2', [16 8], 'chunk', 50, 'threads', 2);
+  o = struct('step', [3 4], 'patch', [8 6], 'N2', [16 8], 'radius', 10, 'chunk', 50, 'threads', 2);
   [~, info] = patchdenoise(noisy, 20, o);
   % Grids ending at the last row and column: 0:3:32 and 32; 0:4:34 and 34.
   groups = [numel(unique([0:3:32 32])) * numel(unique([0:3:42 42])), ...
@@ -217,7 +217,7 @@ function info_and_progress()
   expect_true(all([info.stages.seconds] >= 0), 'info.stages.seconds');
   expect_equal(info.threads, 2, 'info.threads');
   expect_equal(info.options.patch, [8 6], 'info.options.patch');
-  expect_equal(info.options.radius, [16 16], 'info.options.radius: one value for both stages');
+  expect_equal(info.options.radius, [10 10], 'info.options.radius: one value for both stages');
   expect_equal(info.options.method, 'transform', 'info.options.method');
   expect_true(isnan(info.peak) || info.peak > 0, 'info.peak');
   text = evalc('patchdenoise(noisy, 20, setfield(o, ''progress'', ''lines''));');
