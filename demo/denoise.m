@@ -10,7 +10,9 @@
 %   and the threads simgroup used, and writes clean | noisy | denoised side
 %   by side to OUT.png. With DEMO_COMPARE=1 in the environment it also runs
 %   the one-pass method ('bayes') on the same noisy image and prints its
-%   PSNR, its time and the ratio. With "live" the progress is one line
+%   PSNR, its time and the ratio; with DEMO_EXPORT=DIR it writes the noisy
+%   and clean images and both methods' PSNR and times into DIR for
+%   bench/peers.py. With "live" the progress is one line
 %   updated in place; without it, a line every 10% of each stage.
 %   With DETAIL.png, the same three side by side, each cut to the 256 x 256
 %   pixels from row ROW and column COL (1-based), at full resolution: the
@@ -53,6 +55,13 @@ function text = blas_threads()
     end
   end
   text = sprintf("%d threads (one per processor)", nproc("current"));
+end
+
+% Column-major doubles, little-endian, nothing else.
+function write_doubles(path, x)
+  fid = fopen(path, "w", "ieee-le");
+  fwrite(fid, x, "double");
+  fclose(fid);
 end
 
 function v = psnr255(a, b)
@@ -114,6 +123,30 @@ if (strcmp(getenv("DEMO_COMPARE"), "1"))
   old_seconds = toc(start);
   printf("method bayes: PSNR %.3f dB, time %.2f s; the transform method %.1f x faster, on %d processors\n", ...
          psnr255(min(max(old, 0), 255), clean), old_seconds, old_seconds / seconds, nproc("current"));
+end
+
+% For the benchmarks (bench/peers.py): this noisy image and its clean one
+% as raw doubles, and both methods' PSNR and median time of three runs.
+export = getenv("DEMO_EXPORT");
+if (! isempty(export))
+  if (! exist(export, "dir"))
+    mkdir(export);
+  end
+  write_doubles(fullfile(export, "noisy.f64"), noisy);
+  write_doubles(fullfile(export, "clean.f64"), clean);
+  fid = fopen(fullfile(export, "ours.txt"), "w");
+  fprintf(fid, "size %d %d\n", rows(noisy), columns(noisy));
+  for method = {"transform", "bayes"}
+    t = zeros(1, 3);
+    for k = 1:3
+      start = tic();
+      d = patchdenoise(noisy, sigma, struct("method", method{1}));
+      t(k) = toc(start);
+    end
+    fprintf(fid, "%s %.4f %.4f\n", method{1}, psnr255(min(max(d, 0), 255), clean), median(t));
+  end
+  fclose(fid);
+  printf("wrote %s: noisy.f64, clean.f64, ours.txt\n", export);
 end
 
 imwrite(side_by_side(clean, noisy, denoised), out_path);
