@@ -505,8 +505,10 @@ function [E, w] = hard_threshold(Z, G, thr)
   if s > 1
     Z = Z * G.';
   end
-  keep = abs(Z) > thr;
-  kept = sum(reshape(sum(keep, 2), k, []), 1);
+  % The mask in Z's class: Octave 7 multiplies and sums logical arrays 3
+  % to 6 times slower. Counts up to 2^24 stay exact in single.
+  keep = cast(abs(Z) > thr, class(Z));
+  kept = double(sum(reshape(sum(keep, 2), k, []), 1));
   Z = Z .* keep;
   if s > 1
     Z = Z * G;
