@@ -2,9 +2,9 @@
 # Usage: bench/run.sh BUILD [PIN...]
 # Runs the benchmarks of BUILD (BUILD/bench/patchmex_bench, then, when Octave
 # and BUILD/octave are there, bench/octave_bench.m and the denoisers of
-# bench/peers.py), each under PIN (e.g. taskset -c 13) when given. What they print is shown as it comes and kept in
-# BUILD/bench/results.txt; bench/chart.sh then draws its speed-ups into
-# BUILD/bench/speedups.png.
+# bench/peers.py), each under PIN (e.g. taskset -c 13) when given. What they
+# print is shown as it comes and kept in BUILD/bench/results.txt;
+# bench/chart.sh then draws its speed-ups into BUILD/bench/speedups.png.
 set -eu
 build=$1
 shift
