@@ -119,10 +119,13 @@ arm64-tests:
 	  $(MAKE) arm64 ARM64_FLAGS="$(TESTS_ON) -DPATCHMEX_TARGET_OCTAVE_ROOT=$$root"
 
 # The demo runs in Octave: the Octave folder on, whatever the cache holds.
+# DEMO_COMPARE=1 also times the one-pass method on the same noisy image.
+DEMO_COMPARE ?=
+
 demo: deps-demo
 	$(CONFIGURE) -DPATCHMEX_OCTAVE=ON
 	+$(COMPILE)
-	sh demo/run.sh "$(BUILD)" "$(IMAGE)" "$(OUT)"
+	DEMO_COMPARE=$(DEMO_COMPARE) sh demo/run.sh "$(BUILD)" "$(IMAGE)" "$(OUT)"
 
 # The modules, the stand-in host and the C++ tests built with the sanitizers;
 # valgrind and Octave stay with the normal build. Unoptimized, it builds in

@@ -11,6 +11,8 @@
 # With the default picture it also writes BUILD/demo/camera-detail.png, the
 # three cut to the photographer's head and camera at full resolution: the
 # README's picture (docs/demo.png).
+# DEMO_COMPARE=1 in the environment also runs the one-pass method on the same
+# noisy image and prints its time against the default's.
 set -eu
 
 build=${1:-build}
@@ -94,8 +96,14 @@ mkdir -p "$(dirname "$out")"
 live=""
 [ -t 1 ] && live=live
 
-# The matrices are small (25 x 25 covariances): BLAS threads would only
-# add overhead.
-OPENBLAS_NUM_THREADS=1 OMP_NUM_THREADS=1 \
+# One BLAS thread unless the caller asks for more: the products of both
+# methods are too small for OpenBLAS's threads, which made the transform
+# method 5 % and the bayes method 25 % slower here. simgroup's threads are
+# PATCHMEX_THREADS' (or one per processor).
+# Transparent huge pages for malloc's large blocks: fresh arrays then fault
+# in 2 MiB at a time; the transform method took 27 % less time for it on
+# one thread, 45 % less on 15.
+OPENBLAS_NUM_THREADS=${OPENBLAS_NUM_THREADS:-1} \
+  GLIBC_TUNABLES=${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1 \
   octave-cli --norc --no-history --quiet --path "$octave_dir" --path "$here" \
   "$here/denoise.m" "$image" "$out" $live ${detail:+"$detail" 41 141}

@@ -20,11 +20,17 @@ octave="octave liboctave-dev"
 windows="g++-mingw-w64-x86-64"
 # What draws the benchmarks' chart (bench/chart.sh).
 chart="gnuplot-nox"
+# Debian's threaded OpenBLAS: Octave then runs on it instead of the
+# reference BLAS that octave pulls in.
+blas="libopenblas0-pthread"
+# The other denoisers the benchmarks race (bench/peers.py): OpenCV's and
+# scikit-image's, from Python.
+peers="python3-opencv python3-skimage"
 
 # job_packages JOB: the packages JOB needs.
 job_packages() {
   case $1 in
-    demo) echo "$build $octave" ;;
+    demo) echo "$build $octave $blas" ;;
     # The C++ tests, valgrind, the Octave tests against im2col, the archives;
     # the Windows tests: GoogleTest's sources built for Windows, Wine to run
     # them; the fuzz tree: clang and its sanitizer runtimes; the ARM64 cross
@@ -38,8 +44,9 @@ job_packages() {
       ;;
     # make package builds the Windows modules too, for the zip.
     package) echo "$build $octave zip $windows" ;;
-    # OpenCV as a contender; the Octave benchmarks against im2col.
-    bench) echo "$build libopencv-dev $octave octave-image $chart" ;;
+    # OpenCV as a contender; the Octave benchmarks against im2col; the
+    # demo's BLAS and the denoisers it races.
+    bench) echo "$build libopencv-dev $octave $blas octave-image $chart $peers" ;;
     format) echo "clang-format" ;;
     *)
       echo "install-deps: unknown job '$1'" >&2

@@ -68,7 +68,7 @@ expect_status() { [ "$status" -eq "$1" ] || fail "status $status, expected $1"; 
 expect() { grep -qxF -- "$2" "$work/$1" || fail "no line '$2' in $1"; }
 expect_empty() { [ ! -s "$work/$1" ] || fail "$1 is not empty"; }
 
-root_command="  apt-get update && apt-get install -y -q --no-install-recommends cmake octave liboctave-dev"
+root_command="  apt-get update && apt-get install -y -q --no-install-recommends cmake octave liboctave-dev libopenblas0-pthread"
 
 run "nothing missing" 1000 none "clang-format" format
 expect_status 0
@@ -84,14 +84,14 @@ expect calls "apt-get install -y -q --no-install-recommends clang-format"
 
 run "not root, no sudo" 1000 none "g++ make" demo
 expect_status 1
-expect err "install-deps: missing: cmake octave liboctave-dev"
+expect err "install-deps: missing: cmake octave liboctave-dev libopenblas0-pthread"
 expect err "$root_command"
 expect_empty calls
 no_sudo_command=$(grep -x -- "$root_command" "$work/err")
 
 run "not root, sudo without the right to use it" 1000 no-right "g++ make" demo
 expect_status 1
-expect err "install-deps: missing: cmake octave liboctave-dev"
+expect err "install-deps: missing: cmake octave liboctave-dev libopenblas0-pthread"
 expect err "$root_command"
 [ "$(grep -x -- "$root_command" "$work/err")" = "$no_sudo_command" ] ||
   fail "the root command differs from the one printed without sudo"
@@ -121,6 +121,11 @@ expect_empty calls
 run "the list of a job" 1000 none "" --list format
 expect_status 0
 expect out "clang-format"
+expect_empty calls
+
+run "the demo's list names the threaded OpenBLAS" 1000 none "" --list demo
+expect_status 0
+expect out "libopenblas0-pthread"
 expect_empty calls
 
 if [ "$failures" -ne 0 ]; then
