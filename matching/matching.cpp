@@ -78,75 +78,47 @@ void score_plain(const Scan& s) {
 #ifdef PATCHMEX_AVX2_PATH
 PATCHMEX_AVX2_BEGIN
 
-// The same sums for the 4 x C positions (i .. i+3, j .. j+C-1): the lanes of
-// one register hold 4 neighbouring row offsets, whose window elements are
-// contiguous, and C registers the neighbouring column offsets. Each lane is
-// one position's sum in exactly the plain path's order (k outer, l inner),
-// so every bit is the same.
-template <int C>
+// The same sums for 4 x N positions: register n holds the 4 neighbouring
+// row offsets (i + DI n .. i + DI n + 3, j + DJ n), whose window elements are
+// contiguous. Across a row of tiles (DI = 0, DJ = 1) the registers take
+// neighbouring column offsets; down a column (DI = 4, DJ = 0) they take the
+// next row offsets of one column offset. Each lane is one position's sum in
+// exactly the plain path's order (k outer, l inner), so every bit is the
+// same.
+template <int N, int DI, int DJ>
 void tile_distances(const Scan& s, std::int32_t i, std::int32_t j,
                     const scoring::Divisor& divisor) {
   const std::ptrdiff_t step = s.window.column, ref_step = s.block.column;
   const std::int32_t height = s.block.h, width = s.block.w;
   const double* win = s.window.data + i + j * step;
   const double* ref = s.block.data;
-  scoring::Sums<C> sums{};  // all zero
+  scoring::Sums<N> sums{};  // all zero
   for (std::int32_t k = 0; k < height; ++k, ++win, ++ref) {
     const double* w = win;
     const double* r = ref;
     for (std::int32_t l = 0; l < width; ++l, w += step, r += ref_step)
-      sums.add([w, step](int c) { return _mm256_loadu_pd(w + c * step); }, _mm256_broadcast_sd(r));
+      sums.add([w, step](int n) { return _mm256_loadu_pd(w + DI * n + DJ * n * step); },
+               _mm256_broadcast_sd(r));
   }
-  // Position (i + t, j + c) is entry (i + t) * j_count + j + c, with the
-  // position i + t + (j + c) * h.
-  const std::int32_t j_count = s.j_count, h = s.window.h;
-  ranking::CandidateList& list = s.list;
-  sums.put_means(divisor, [i, j, j_count, h, &list](int c, __m128 d) {
-    scoring::store_candidates(
-        d, static_cast<std::uint32_t>(i + (j + c) * h),
-        &list[static_cast<std::size_t>(i) * static_cast<std::size_t>(j_count) +
-              static_cast<std::size_t>(j + c)],
-        j_count);
-  });
-}
-
-// The same sums for the 4 x R positions (i .. i+4R-1, j) down one column
-// offset: register n holds the row offsets i+4n .. i+4n+3. A tile of
-// tile_distances<8> reads 15 columns of the window at once; where those
-// columns lie a multiple of 4 KiB apart (an image of 512 rows), every one
-// falls in the same sets of the first-level cache, which holds 8 ways, and
-// the scoring waits on the next level. These tiles read only the block's own
-// columns. Each lane is still one position's sum in the plain path's order.
-template <int R>
-void column_distances(const Scan& s, std::int32_t i, std::int32_t j,
-                      const scoring::Divisor& divisor) {
-  const std::ptrdiff_t step = s.window.column, ref_step = s.block.column;
-  const std::int32_t height = s.block.h, width = s.block.w;
-  const double* win = s.window.data + i + j * step;
-  const double* ref = s.block.data;
-  scoring::Sums<R> sums{};  // all zero
-  for (std::int32_t k = 0; k < height; ++k, ++win, ++ref) {
-    const double* w = win;
-    const double* r = ref;
-    for (std::int32_t l = 0; l < width; ++l, w += step, r += ref_step)
-      sums.add([w](int n) { return _mm256_loadu_pd(w + 4 * n); }, _mm256_broadcast_sd(r));
-  }
-  // Position (i + 4n + t, j) is entry (i + 4n + t) * j_count + j, with the
-  // position i + 4n + t + j * h.
+  // Position (row + t, col) is entry (row + t) * j_count + col, with the
+  // position row + t + col * h.
   const std::int32_t j_count = s.j_count, h = s.window.h;
   ranking::CandidateList& list = s.list;
   sums.put_means(divisor, [i, j, j_count, h, &list](int n, __m128 d) {
+    const std::int32_t row = i + DI * n, col = j + DJ * n;
     scoring::store_candidates(
-        d, static_cast<std::uint32_t>(i + 4 * n + j * h),
-        &list[static_cast<std::size_t>(i + 4 * n) * static_cast<std::size_t>(j_count) +
-              static_cast<std::size_t>(j)],
+        d, static_cast<std::uint32_t>(row + col * h),
+        &list[static_cast<std::size_t>(row) * static_cast<std::size_t>(j_count) +
+              static_cast<std::size_t>(col)],
         j_count);
   });
 }
 
 // Whether the window's columns lie so close to a multiple of 4 KiB apart
-// that the columns of a tile of tile_distances<8> share the first-level
-// cache's sets (within two lines of it: a tile's column spans up to three).
+// (within two lines: a tile's column spans up to three) that the 15 columns
+// a tile of 4 x 8 positions across reads all fall in the same sets of the
+// first-level cache, which holds 8 ways: the scoring would wait on the next
+// level. Tiles down one column read only the block's own columns.
 bool columns_share_sets(std::ptrdiff_t column) {
   const std::ptrdiff_t offset = (column * static_cast<std::ptrdiff_t>(sizeof(double))) % 4096;
   return offset < 128 || offset > 4096 - 128;
@@ -158,11 +130,11 @@ void score_avx2(const Scan& s) {
   if (columns_share_sets(s.window.column)) {
     std::int32_t i = 0;
     for (; i <= s.i_count - 16; i += 16)
-      for (std::int32_t j = 0; j < s.j_count; ++j) column_distances<4>(s, i, j, divisor);
+      for (std::int32_t j = 0; j < s.j_count; ++j) tile_distances<4, 4, 0>(s, i, j, divisor);
     // The rest four row offsets at a time, the last four ending at the last.
     for (; i < s.i_count; i += 4) {
       if (i > s.i_count - 4) i = s.i_count - 4;
-      for (std::int32_t j = 0; j < s.j_count; ++j) column_distances<1>(s, i, j, divisor);
+      for (std::int32_t j = 0; j < s.j_count; ++j) tile_distances<1, 4, 0>(s, i, j, divisor);
     }
     return;
   }
@@ -171,12 +143,12 @@ void score_avx2(const Scan& s) {
   for (std::int32_t i = 0;; i += 4) {
     if (i > s.i_count - 4) i = s.i_count - 4;
     std::int32_t j = 0;
-    for (; j <= s.j_count - 8; j += 8) tile_distances<8>(s, i, j, divisor);
+    for (; j <= s.j_count - 8; j += 8) tile_distances<8, 0, 1>(s, i, j, divisor);
     if (j <= s.j_count - 4) {
-      tile_distances<4>(s, i, j, divisor);
+      tile_distances<4, 0, 1>(s, i, j, divisor);
       j += 4;
     }
-    for (; j < s.j_count; ++j) tile_distances<1>(s, i, j, divisor);
+    for (; j < s.j_count; ++j) tile_distances<1, 0, 1>(s, i, j, divisor);
     if (i == s.i_count - 4) break;
   }
 }
