@@ -179,6 +179,25 @@ inline std::int32_t read_whole_scalar(const mxArray* a, double least, const char
   return static_cast<std::int32_t>(*mxGetPr(a));
 }
 
+// An image: a real full double array of 2 dimensions, taken at full width.
+inline Extents image_extents(const mxArray* x) {
+  if (!is_real_full_double(x) || mxGetNumberOfDimensions_700(x) != 2)
+    mexErrMsgTxt("X should be a 2-D double matrix.");
+  return full_extents(x, 2, "X is too large.");
+}
+
+// The count of positions given as rows r and columns c, real double arrays
+// of any shape with one count, below 2^31: an output's extent.
+inline std::int32_t position_count(const mxArray* r, const mxArray* c, const char* unequal,
+                                   const char* too_many) {
+  require_real_double(r, "r must be a real double array.");
+  require_real_double(c, "c must be a real double array.");
+  const std::uint64_t n = element_count(r);
+  if (element_count(c) != n) mexErrMsgTxt(unequal);
+  if (!fits_extent(n)) mexErrMsgTxt(too_many);
+  return static_cast<std::int32_t>(n);
+}
+
 // A count or a threshold is read from a numeric value alone: a char or a
 // logical would be read as its code ('3' as 51, true as 1), and mxGetScalar
 // of a cell, struct, function handle or object fails inside the host,

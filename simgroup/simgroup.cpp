@@ -148,21 +148,16 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
   entry::require_outputs(nlhs, kOutputCount);
 
   const mxArray* x = prhs[kX];
-  if (!entry::is_real_full_double(x) || mxGetNumberOfDimensions_700(x) != 2)
-    mexErrMsgTxt("X should be a 2-D double matrix.");
-  const entry::Extents ex = entry::full_extents(x, 2, "X is too large.");
+  const entry::Extents ex = entry::image_extents(x);
 
   const auto blk = entry::read_axis_values(prhs[kBlockSize], 1.0, "Invalid block size.");
   const std::int32_t h_blk = blk[0], w_blk = blk[1];
   if (h_blk > ex.h || w_blk > ex.w) mexErrMsgTxt("Block size too large.");
 
-  entry::require_real_double(prhs[kRows], "r must be a real double array.");
-  entry::require_real_double(prhs[kCols], "c must be a real double array.");
-  const std::uint64_t G = entry::element_count(prhs[kRows]);
-  if (entry::element_count(prhs[kCols]) != G)
-    mexErrMsgTxt("r and c must hold one value for each reference.");
-  // The outputs have a column per reference: a 32-bit extent.
-  if (!entry::fits_extent(G)) mexErrMsgTxt("Too many references.");
+  // The outputs have a column per reference.
+  const std::int32_t G = entry::position_count(prhs[kRows], prhs[kCols],
+                                               "r and c must hold one value for each reference.",
+                                               "Too many references.");
 
   const auto rho = entry::read_axis_values(prhs[kRadius], 0.0, "Invalid radius.");
   const std::int32_t N2 =
@@ -178,9 +173,9 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
   const double* r = mxGetPr(prhs[kRows]);
   const double* c = mxGetPr(prhs[kCols]);
   std::int64_t fewest = N2, most = 0;
-  for (std::uint64_t g = 0; g < G; ++g) {
+  for (std::int32_t g = 0; g < G; ++g) {
     if (!entry::fits_offset(r[g], h_blk, ex.h) || !entry::fits_offset(c[g], w_blk, ex.w))
-      entry::fail_at("Reference ", static_cast<std::int64_t>(g) + 1, " does not fit in X.");
+      entry::fail_at("Reference ", std::int64_t{g} + 1, " does not fit in X.");
     const simgroup::Window win =
         simgroup::window_of(ex.h, ex.w, h_blk, w_blk, rho[0], rho[1],
                             static_cast<std::int32_t>(r[g]), static_cast<std::int32_t>(c[g]));
@@ -190,18 +185,17 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
     most = std::max(most, count);
   }
   const auto n = static_cast<std::int32_t>(fewest);
-  const auto references = static_cast<std::int32_t>(G);
-  const auto workers = static_cast<std::int32_t>(std::min<std::int64_t>(
-      {threads, std::max<std::int64_t>(references, 1), workers::kMostWorkers}));
+  const auto workers = static_cast<std::int32_t>(
+      std::min<std::int64_t>({threads, std::max<std::int64_t>(G, 1), workers::kMostWorkers}));
   // Before any output exists: the workers allocate nothing.
   simgroup::reserve_lists(workers, static_cast<std::size_t>(most));
 
-  plhs[kR] = mxCreateDoubleMatrix_700(n, references, mxREAL);
+  plhs[kR] = mxCreateDoubleMatrix_700(n, G, mxREAL);
   double* outputs[kOutputCount] = {mxGetPr(plhs[kR]), nullptr, nullptr};
   for (int slot = kC; slot < nlhs; ++slot) {
-    plhs[slot] = mxCreateDoubleMatrix_700(n, references, mxREAL);
+    plhs[slot] = mxCreateDoubleMatrix_700(n, G, mxREAL);
     outputs[slot] = mxGetPr(plhs[slot]);
   }
-  simgroup::group_matching(mxGetPr(x), ex.h, ex.w, h_blk, w_blk, rho[0], rho[1], r, c, references,
-                           n, outputs[kR], outputs[kC], outputs[kD], workers);
+  simgroup::group_matching(mxGetPr(x), ex.h, ex.w, h_blk, w_blk, rho[0], rho[1], r, c, G, n,
+                           outputs[kR], outputs[kC], outputs[kD], workers);
 }

@@ -40,29 +40,22 @@ extern "C" void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* 
   entry::require_outputs(nlhs, kOutputCount);
 
   const mxArray* x = prhs[kX];
-  if (!entry::is_real_full_double(x) || mxGetNumberOfDimensions_700(x) != 2)
-    mexErrMsgTxt("X should be a 2-D double matrix.");
-  const entry::Extents ex = entry::full_extents(x, 2, "X is too large.");
+  const entry::Extents ex = entry::image_extents(x);
 
-  entry::require_real_double(prhs[kRows], "r must be a real double array.");
-  entry::require_real_double(prhs[kCols], "c must be a real double array.");
-  const std::uint64_t n = entry::element_count(prhs[kRows]);
-  if (entry::element_count(prhs[kCols]) != n)
-    mexErrMsgTxt("r and c must hold one value for each block.");
-  // B has a slice per block: a 32-bit extent.
-  if (!entry::fits_extent(n)) mexErrMsgTxt("Too many blocks.");
+  // B has a slice per block.
+  const std::int32_t n = entry::position_count(
+      prhs[kRows], prhs[kCols], "r and c must hold one value for each block.", "Too many blocks.");
 
   const auto blk = entry::read_axis_values(prhs[kBlockSize], 1.0, "Invalid block size.");
   if (blk[0] > ex.h || blk[1] > ex.w) mexErrMsgTxt("Block size too large.");
 
   const double* r = mxGetPr(prhs[kRows]);
   const double* c = mxGetPr(prhs[kCols]);
-  for (std::uint64_t k = 0; k < n; ++k)
+  for (std::int32_t k = 0; k < n; ++k)
     if (!entry::fits_offset(r[k], blk[0], ex.h) || !entry::fits_offset(c[k], blk[1], ex.w))
-      entry::fail_at("Block ", static_cast<std::int64_t>(k) + 1, " does not fit in X.");
+      entry::fail_at("Block ", std::int64_t{k} + 1, " does not fit in X.");
 
-  const int extents[3] = {blk[0], blk[1], static_cast<int>(n)};
+  const int extents[3] = {blk[0], blk[1], n};
   plhs[kB] = mxCreateNumericArray_700(3, extents, mxDOUBLE_CLASS, mxREAL);
-  tilepick::position_pick(mxGetPr(x), ex.h, ex.w, blk[0], blk[1], r, c,
-                          static_cast<std::int64_t>(n), mxGetPr(plhs[kB]));
+  tilepick::position_pick(mxGetPr(x), ex.h, ex.w, blk[0], blk[1], r, c, n, mxGetPr(plhs[kB]));
 }
